@@ -1,0 +1,28 @@
+// The engine's text rules, registered on every connection of ours and never
+// written into the file: Turkish lower-casing, and a LIKE that ignores case
+// the Turkish way and also the dot of the i (I, ı, İ and i match one another).
+#pragma once
+
+#include <QString>
+
+struct sqlite3;
+
+namespace store {
+
+// The engine's lower(): Ç→ç, Ğ→ğ, İ→i, I→ı, Ö→ö, Ş→ş, Ü→ü, and Unicode simple
+// case mapping for every other character.
+QString engineLower(const QString& text);
+
+// The program's own lower-casing of typed text: only A to Z change, and "I"
+// becomes the dotted "i"; every other character stays as typed.
+QString asciiLower(const QString& text);
+
+// The engine's LIKE: '%' any run of characters, '_' one character (not
+// byte); case ignored under engineLower, and I/ı/İ/i all equal. No escape.
+bool likeMatch(const QString& pattern, const QString& text);
+
+// Registers lower() and like() (both the two- and three-argument forms) on a
+// connection. Throws store::Error on failure.
+void registerTextRules(sqlite3* db);
+
+} // namespace store

@@ -1,0 +1,67 @@
+// The image control: holds one picture as its complete JPEG data and draws it
+// at its own pixel size from the top-left corner, clipped to the control and
+// never stretched or centred; where the picture is smaller, what lies beneath
+// shows through. A control with a click handler acts as a picture button.
+//
+// Pointer moves reach the control under the pointer; while a mouse button is
+// held they go to the control it was pressed on (the toolkit's mouse
+// capture). A click is a left press and release over the same control.
+#pragma once
+
+#include <QByteArray>
+#include <QPixmap>
+#include <QWidget>
+
+namespace kit {
+
+class ImageControl : public QWidget {
+    Q_OBJECT
+    // A picture file or resource, for the description (":/pictures/ka1.jpg").
+    Q_PROPERTY(QString PictureFile READ pictureFile WRITE setPictureFile)
+    // The general-purpose integer of the control.
+    Q_PROPERTY(int Tag READ tag WRITE setTag)
+    // Shown as a hint after the pointer rests, and read out as the control's
+    // accessible name.
+    Q_PROPERTY(QString Hint READ hint WRITE setHint)
+
+public:
+    explicit ImageControl(QWidget* parent = nullptr);
+
+    // Replaces the picture; throws std::runtime_error if the data is not a
+    // picture the program can decode.
+    void setPicture(const QByteArray& jpeg);
+    // Gives this control its own copy of another control's picture.
+    void assignPicture(const ImageControl& other);
+    const QByteArray& pictureData() const { return data_; }
+    QSize pictureSize() const { return pixmap_.size(); }
+
+    QString pictureFile() const { return file_; }
+    void setPictureFile(const QString& path);
+
+    int tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+
+    QString hint() const { return hint_; }
+    void setHint(const QString& hint);
+
+signals:
+    void clicked();
+    void mouseMoved();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    QByteArray data_;
+    QPixmap pixmap_;
+    QString file_;
+    QString hint_;
+    int tag_ = 0;
+    bool pressed_ = false;
+};
+
+} // namespace kit
