@@ -1,0 +1,267 @@
+#include "datacommand.h"
+
+#include "store/error.h"
+#include "wordtable.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <optional>
+
+namespace tools {
+namespace {
+
+const char kProgram[] = "sarvelik-data";
+
+struct Command {
+    QLatin1String name;
+    int minArguments;
+    int maxArguments;
+    bool takesFormat;
+    bool takesForce;
+    const char* help;
+};
+
+const Command kCommands[] = {
+    {QLatin1String("create"), 1, 1, false, false,
+     "Usage: sarvelik-data create FILE\n"
+     "\n"
+     "Makes FILE holding a new, empty word table (lekvor_tablo) with its index\n"
+     "(sirala). Refuses if FILE exists.\n"},
+    {QLatin1String("import"), 2, 2, true, false,
+     "Usage: sarvelik-data import [--format tsv|csv] FILE SOURCE\n"
+     "\n"
+     "Adds the words of SOURCE to the word table in FILE, and makes FILE first\n"
+     "if it does not exist. SOURCE is UTF-8 text with one word a record and the\n"
+     "fields Kelime, Anlam1 and Anlam2 (Anlam2 may be left out):\n"
+     "  TSV  fields split by tabs; inside a field \\n, \\r, \\t and \\\\ stand for a\n"
+     "       line break, a carriage return, a tab and a backslash.\n"
+     "  CSV  fields split by commas (RFC 4180); a field holding a comma, a double\n"
+     "       quote or a line break is put in double quotes, its quotes doubled.\n"
+     "A first line naming the fields (Kelime, Anlam1, Anlam2) and empty lines are\n"
+     "skipped. Faults: more than three fields, an unknown escape, an unclosed\n"
+     "quote, an empty headword, a field longer than the table allows, text that\n"
+     "is not UTF-8. Each is reported as SOURCE:LINE: message, and then nothing at\n"
+     "all is imported.\n"
+     "\n"
+     "Options:\n"
+     "  --format tsv|csv   the form of SOURCE; by default its extension tells\n"},
+    {QLatin1String("export"), 1, 2, true, true,
+     "Usage: sarvelik-data export [--format tsv|csv] [--force] FILE [OUT]\n"
+     "\n"
+     "Writes the words of the word table in FILE, in the table's order, to OUT or\n"
+     "to standard output, as \"import\" reads them back: a line naming the fields,\n"
+     "then one record a word.\n"
+     "\n"
+     "Options:\n"
+     "  --format tsv|csv   the form to write; by default OUT's extension tells,\n"
+     "                     and TSV when it does not\n"
+     "  --force            replace OUT if it exists\n"},
+    {QLatin1String("check"), 1, 1, false, false,
+     "Usage: sarvelik-data check FILE\n"
+     "\n"
+     "Tells whether FILE is a word table the program can use, and if not, why:\n"
+     "it must be a database with the table lekvor_tablo, its fields Kelime,\n"
+     "Anlam1 and Anlam2, its index sirala, and pass the engine's quick check.\n"
+     "Notes say whether sirala is the sort-key index or a plain one. FILE is only\n"
+     "read. Exit status 0 when FILE is usable, else 1.\n"},
+};
+
+const char kMainHelp[] =
+    "Usage: sarvelik-data COMMAND [OPTIONS] ARGUMENTS\n"
+    "\n"
+    "Makes, fills, exports and checks the word table file of Sarvelik\n"
+    "(Data/lekvor_tablo.DB beside the program).\n"
+    "\n"
+    "Commands:\n"
+    "  create FILE          make FILE holding a new, empty word table\n"
+    "  import FILE SOURCE   add the words of a TSV or CSV file to FILE\n"
+    "  export FILE [OUT]    write the words of FILE as TSV or CSV\n"
+    "  check FILE           tell whether FILE is a usable word table, and why not\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help           show this help; COMMAND --help shows a command's\n"
+    "  -v, --version        show the version\n"
+    "\n"
+    "Exit status: 0 done, 1 failed, 2 wrong usage.\n";
+
+QString words(qint64 count) {
+    return count == 1 ? QStringLiteral("1 word") : QStringLiteral("%1 words").arg(count);
+}
+
+class Console {
+public:
+    Console(QIODevice& out, QIODevice& err) : m_out(out), m_err(err) {}
+    void print(const QString& text) { m_out.write(text.toUtf8()); }
+    void printLine(const QString& text) { print(text + QLatin1Char('\n')); }
+    void error(const QString& text) { m_err.write((text + QLatin1Char('\n')).toUtf8()); }
+    int usage(const QString& text, const Command* command) {
+        error(QStringLiteral("%1: %2").arg(QLatin1String(kProgram), text));
+        error(command ? QStringLiteral("Try \"%1 %2 --help\".")
+                            .arg(QLatin1String(kProgram), command->name)
+                      : QStringLiteral("Try \"%1 --help\".").arg(QLatin1String(kProgram)));
+        return Usage;
+    }
+    QIODevice& out() { return m_out; }
+
+private:
+    QIODevice& m_out;
+    QIODevice& m_err;
+};
+
+int create(Console& console, const QStringList& args) {
+    createWordFile(args[0]);
+    console.printLine(QStringLiteral("%1: made an empty word table").arg(args[0]));
+    return Success;
+}
+
+int import(Console& console, const QStringList& args, std::optional<Format> format) {
+    const QString& file = args[0];
+    const QString& source = args[1];
+    if (!format)
+        format = formatByExtension(source);
+    if (!format)
+        return console.usage(QStringLiteral("cannot tell the form of %1 by its name; "
+                                            "give --format tsv or --format csv")
+                                 .arg(source),
+                             &kCommands[1]);
+    const ImportResult result = importWords(file, source, *format);
+    if (result.errorCount > 0) {
+        for (const SourceError& e : result.errors)
+            console.error(
+                QStringLiteral("%1:%2: %3").arg(source, QString::number(e.line), e.message));
+        if (result.errorCount > result.errors.size())
+            console.error(
+                QStringLiteral("%1: %2 more faults not shown")
+                    .arg(source, QString::number(result.errorCount - result.errors.size())));
+        console.error(
+            QStringLiteral("%1: nothing imported (%2 %3 in %4)")
+                .arg(file, QString::number(result.errorCount),
+                     result.errorCount == 1 ? QStringLiteral("fault") : QStringLiteral("faults"),
+                     source));
+        return Failure;
+    }
+    console.printLine(QStringLiteral("%1: %2 added%3, %4 in all")
+                          .arg(file, words(result.added),
+                               result.created ? QStringLiteral(" to a new word table") : QString(),
+                               QString::number(result.total)));
+    return Success;
+}
+
+int exportTo(Console& console, const QStringList& args, std::optional<Format> format, bool force) {
+    const QString& file = args[0];
+    if (args.size() == 1) {
+        exportWords(file, console.out(), format.value_or(Format::Tsv));
+        return Success;
+    }
+    const QString& outPath = args[1];
+    if (!format)
+        format = formatByExtension(outPath).value_or(Format::Tsv);
+    const QFileInfo outInfo(outPath);
+    if (outInfo.exists() && outInfo.canonicalFilePath() == QFileInfo(file).canonicalFilePath())
+        throw store::Error(QStringLiteral("%1: is the word table itself").arg(outPath));
+    if (outInfo.exists() && !force)
+        throw store::Error(
+            QStringLiteral("%1: the file exists; give --force to replace it").arg(outPath));
+    // Written aside and renamed, so a failure leaves an existing OUT as it was.
+    QSaveFile out(outPath);
+    if (!out.open(QIODevice::WriteOnly))
+        throw store::Error(QStringLiteral("%1: %2").arg(outPath, out.errorString()));
+    const qint64 count = exportWords(file, out, *format);
+    if (!out.commit())
+        throw store::Error(QStringLiteral("%1: %2").arg(outPath, out.errorString()));
+    console.printLine(QStringLiteral("%1: %2 written").arg(outPath, words(count)));
+    return Success;
+}
+
+int check(Console& console, const QStringList& args) {
+    const CheckReport report = checkWordTable(args[0]);
+    if (report.usable)
+        console.printLine(
+            QStringLiteral("%1: usable word table, %2").arg(args[0], words(report.wordCount)));
+    else
+        console.printLine(QStringLiteral("%1: not a usable word table").arg(args[0]));
+    for (const QString& problem : report.problems)
+        console.printLine(QStringLiteral("  problem: %1").arg(problem));
+    for (const QString& note : report.notes)
+        console.printLine(QStringLiteral("  note: %1").arg(note));
+    return report.usable ? Success : Failure;
+}
+
+} // namespace
+
+int runDataCommand(const QStringList& arguments, QIODevice& out, QIODevice& err) {
+    Console console(out, err);
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption formatOption(QStringLiteral("format"), QString(),
+                                          QStringLiteral("tsv|csv"));
+    const QCommandLineOption force(QStringLiteral("force"));
+    parser.addOptions({help, version, formatOption, force});
+    if (!parser.parse(arguments))
+        return console.usage(parser.errorText(), nullptr);
+
+    QStringList args = parser.positionalArguments();
+    if (args.isEmpty()) {
+        if (parser.isSet(version)) {
+            console.printLine(QStringLiteral("%1 %2").arg(QLatin1String(kProgram),
+                                                          QCoreApplication::applicationVersion()));
+            return Success;
+        }
+        if (parser.isSet(help)) {
+            console.print(QLatin1String(kMainHelp));
+            return Success;
+        }
+        return console.usage(QStringLiteral("no command given"), nullptr);
+    }
+
+    const QString name = args.takeFirst();
+    const Command* command = nullptr;
+    for (const Command& c : kCommands) {
+        if (name == c.name)
+            command = &c;
+    }
+    if (!command)
+        return console.usage(QStringLiteral("unknown command \"%1\"").arg(name), nullptr);
+    if (parser.isSet(help)) {
+        console.print(QLatin1String(command->help));
+        return Success;
+    }
+    if (parser.isSet(version))
+        return console.usage(QStringLiteral("--version takes no command"), command);
+    if (parser.isSet(formatOption) && !command->takesFormat)
+        return console.usage(QStringLiteral("%1 takes no --format").arg(name), command);
+    if (parser.isSet(force) && !command->takesForce)
+        return console.usage(QStringLiteral("%1 takes no --force").arg(name), command);
+    if (args.size() < command->minArguments)
+        return console.usage(QStringLiteral("%1: too few arguments").arg(name), command);
+    if (args.size() > command->maxArguments)
+        return console.usage(QStringLiteral("%1: too many arguments").arg(name), command);
+
+    std::optional<Format> format;
+    if (parser.isSet(formatOption)) {
+        format = formatByName(parser.value(formatOption));
+        if (!format)
+            return console.usage(QStringLiteral("--format is tsv or csv, not \"%1\"")
+                                     .arg(parser.value(formatOption)),
+                                 command);
+    }
+
+    try {
+        if (name == QLatin1String("create"))
+            return create(console, args);
+        if (name == QLatin1String("import"))
+            return import(console, args, format);
+        if (name == QLatin1String("export"))
+            return exportTo(console, args, format, parser.isSet(force));
+        return check(console, args);
+    } catch (const store::Error& e) {
+        console.error(QStringLiteral("%1: %2").arg(QLatin1String(kProgram), e.message()));
+        return Failure;
+    }
+}
+
+} // namespace tools

@@ -1,0 +1,393 @@
+#include "wordtable.h"
+
+#include "store/error.h"
+#include "store/schema.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStringDecoder>
+#include <memory>
+#include <sqlite3.h>
+
+using store::Error;
+
+namespace tools {
+namespace {
+
+const QStringList kFields = {QStringLiteral("Kelime"), QStringLiteral("Anlam1"),
+                             QStringLiteral("Anlam2")};
+
+struct CloseDb {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Db = std::unique_ptr<sqlite3, CloseDb>;
+
+struct Finalize {
+    void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
+
+QString engineMessage(sqlite3* db) {
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+// The engine takes "file:" names as URIs; an absolute path never is one.
+Db openDb(const QString& path, int flags) {
+    sqlite3* raw = nullptr;
+    const QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    // One thread only, so the connection needs no mutex of its own.
+    const int rc = sqlite3_open_v2(name.constData(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    Db db(raw);
+    if (rc != SQLITE_OK)
+        throw Error(QStringLiteral("%1: %2").arg(
+            path, raw ? engineMessage(raw) : QString::fromUtf8(sqlite3_errstr(rc))));
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, 2000);
+    return db;
+}
+
+Statement prepare(sqlite3* db, const QString& sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+        throw Error(engineMessage(db));
+    return Statement(st);
+}
+
+void exec(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw Error(engineMessage(db));
+}
+
+QString columnText(sqlite3_stmt* st, int column) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                             sqlite3_column_bytes(st, column));
+}
+
+// What a file holds of the word table, as far as import and export need it.
+struct Shape {
+    QStringList problems;
+    QHash<QString, int> sizes; // declared size of each field present, 0 for none
+};
+
+// The table's type as declared ("VARCHAR(40)") gives a field's size.
+int declaredSize(const QString& type) {
+    static const QRegularExpression size(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
+    const QRegularExpressionMatch m = size.match(type);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// Table and field names are case-blind in the engine, so the look-ups are.
+Shape tableShape(sqlite3* db) {
+    Shape shape;
+    Statement table = prepare(db, QStringLiteral("SELECT type FROM sqlite_schema "
+                                                 "WHERE name = ?1 COLLATE NOCASE"));
+    sqlite3_bind_text(table.get(), 1, store::kTableName, -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(table.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw Error(engineMessage(db));
+    if (rc == SQLITE_DONE) {
+        shape.problems << QStringLiteral("table %1 is missing").arg(store::kTableName);
+        return shape;
+    }
+    if (columnText(table.get(), 0) != QLatin1String("table")) {
+        shape.problems << QStringLiteral("%1 is a %2, not a table")
+                              .arg(store::kTableName, columnText(table.get(), 0));
+        return shape;
+    }
+    Statement info = prepare(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
+    sqlite3_bind_text(info.get(), 1, store::kTableName, -1, SQLITE_STATIC);
+    QHash<QString, int> found;
+    while (sqlite3_step(info.get()) == SQLITE_ROW)
+        found.insert(columnText(info.get(), 0).toLower(), declaredSize(columnText(info.get(), 1)));
+    for (const QString& field : kFields) {
+        const auto it = found.constFind(field.toLower());
+        if (it == found.cend())
+            shape.problems << QStringLiteral("field %1 is missing").arg(field);
+        else
+            shape.sizes.insert(field, *it);
+    }
+    return shape;
+}
+
+// The file's name before each message of the engine about it.
+template <typename F> auto inFile(const QString& file, F&& work) {
+    try {
+        return work();
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("%1: %2").arg(file, e.message()));
+    }
+}
+
+Shape requireShape(const QString& file, sqlite3* db) {
+    Shape shape = inFile(file, [&] { return tableShape(db); });
+    if (!shape.problems.isEmpty())
+        throw Error(QStringLiteral("%1: not a word table: %2")
+                        .arg(file, shape.problems.join(QStringLiteral("; "))));
+    return shape;
+}
+
+// Checks one record against the table; an empty string when it may go in.
+QString recordFault(const SourceRecord& record, const Shape& shape, QStringDecoder& utf8) {
+    for (size_t i = 0; i < record.fields.size(); ++i) {
+        utf8.resetState();
+        const QString text = utf8.decode(record.fields[i]);
+        if (utf8.hasError())
+            return QStringLiteral("%1 is not valid UTF-8").arg(kFields[i]);
+        if (i == 0 && text.trimmed().isEmpty())
+            return QStringLiteral("an empty headword");
+        const int size = shape.sizes.value(kFields[i]);
+        if (size > 0 && text.size() > size) {
+            const qsizetype length = text.toUcs4().size();
+            if (length > size)
+                return QStringLiteral("%1 is %2 characters long; the table holds at most %3")
+                    .arg(kFields[i])
+                    .arg(length)
+                    .arg(size);
+        }
+    }
+    return {};
+}
+
+qint64 countWords(sqlite3* db) {
+    Statement count = prepare(
+        db, QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(store::kTableName)));
+    if (sqlite3_step(count.get()) != SQLITE_ROW)
+        throw Error(engineMessage(db));
+    return sqlite3_column_int64(count.get(), 0);
+}
+
+QByteArrayView columnBytes(sqlite3_stmt* st, int column) {
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+    return QByteArrayView(text, text ? sqlite3_column_bytes(st, column) : 0);
+}
+
+void writeOut(QIODevice& out, QByteArray& buffer) {
+    if (out.write(buffer) != buffer.size())
+        throw Error(out.errorString());
+    buffer.clear();
+}
+
+// Where sirala stands; adds to the report.
+void checkIndex(sqlite3* db, CheckReport& report) {
+    Statement index = prepare(db, QStringLiteral("SELECT tbl_name, sql FROM sqlite_schema "
+                                                 "WHERE type = 'index' AND name = ?1 "
+                                                 "COLLATE NOCASE"));
+    sqlite3_bind_text(index.get(), 1, store::kIndexName, -1, SQLITE_STATIC);
+    if (sqlite3_step(index.get()) != SQLITE_ROW) {
+        report.problems << QStringLiteral("index %1 is missing").arg(store::kIndexName);
+        return;
+    }
+    const QString table = columnText(index.get(), 0);
+    if (table.compare(QLatin1String(store::kTableName), Qt::CaseInsensitive) != 0) {
+        report.problems << QStringLiteral("index %1 belongs to table %2, not to %3")
+                               .arg(store::kIndexName, table, store::kTableName);
+        return;
+    }
+    const QString sql = columnText(index.get(), 1);
+    Statement list = prepare(db, QStringLiteral("SELECT partial FROM pragma_index_list(?1) "
+                                                "WHERE name = ?2 COLLATE NOCASE"));
+    sqlite3_bind_text(list.get(), 1, store::kTableName, -1, SQLITE_STATIC);
+    sqlite3_bind_text(list.get(), 2, store::kIndexName, -1, SQLITE_STATIC);
+    if (sqlite3_step(list.get()) == SQLITE_ROW && sqlite3_column_int(list.get(), 0) != 0) {
+        report.problems
+            << QStringLiteral("index %1 is partial, so it leaves words out").arg(store::kIndexName);
+        return;
+    }
+    // The engine keeps the statement's text as written, bar the blanks.
+    if (sql.simplified() == store::createIndexSql().simplified())
+        report.notes << QStringLiteral("index %1 is the sort-key index: Turkish alphabetical "
+                                       "order and fast prefix search")
+                            .arg(store::kIndexName);
+    else
+        report.notes << QStringLiteral("index %1 is a plain index (%2), not the sort-key index: "
+                                       "the program can use the table, but sorts and searches "
+                                       "it slowly; export it and import it into a new file to "
+                                       "get the sort-key index")
+                            .arg(store::kIndexName, sql);
+}
+
+} // namespace
+
+void createWordFile(const QString& path) {
+    QFile file(path);
+    // NewOnly makes the file only if nothing is there, in one step.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            throw Error(QStringLiteral("%1: the file exists; it is left as it is").arg(path));
+        throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    }
+    file.close();
+    auto removeFile = qScopeGuard([&] { QFile::remove(path); });
+    {
+        Db db = openDb(path, SQLITE_OPEN_READWRITE);
+        try {
+            store::createWordTable(db.get());
+        } catch (const Error& e) {
+            throw Error(QStringLiteral("%1: %2").arg(path, e.message()));
+        }
+    }
+    removeFile.dismiss();
+}
+
+ImportResult importWords(const QString& file, const QString& source, Format format) {
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("%1: %2").arg(source, input.errorString()));
+    QByteArray contents;
+    QByteArrayView text;
+    if (const uchar* mapped = input.size() > 0 ? input.map(0, input.size()) : nullptr) {
+        text = QByteArrayView(reinterpret_cast<const char*>(mapped), input.size());
+    } else {
+        contents = input.readAll();
+        if (input.error() != QFileDevice::NoError)
+            throw Error(QStringLiteral("%1: %2").arg(source, input.errorString()));
+        text = contents;
+    }
+
+    ImportResult result;
+    if (!QFileInfo::exists(file)) {
+        createWordFile(file);
+        result.created = true;
+    }
+    bool done = false;
+    // A file made here and left unfilled would look like a success later.
+    auto removeMade = qScopeGuard([&] {
+        if (result.created && !done)
+            QFile::remove(file);
+    });
+
+    Db db = openDb(file, SQLITE_OPEN_READWRITE);
+    if (sqlite3_db_readonly(db.get(), "main") == 1)
+        throw Error(QStringLiteral("%1: the file is read-only").arg(file));
+    const Shape shape = requireShape(file, db.get());
+
+    // A large cache keeps the index pages of a big import in memory.
+    exec(db.get(), "PRAGMA cache_size = -65536");
+    if (sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw Error(QStringLiteral("%1: %2").arg(file, engineMessage(db.get())));
+    auto rollback =
+        qScopeGuard([&] { sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr); });
+
+    Statement insert = prepare(db.get(), QStringLiteral("INSERT INTO %1 (Kelime, Anlam1, Anlam2) "
+                                                        "VALUES (?1, ?2, ?3)")
+                                             .arg(QLatin1String(store::kTableName)));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    WordReader reader(text, format);
+    SourceRecord record;
+    while (reader.next(record)) {
+        QString fault = record.error;
+        if (fault.isEmpty())
+            fault = recordFault(record, shape, utf8);
+        if (!fault.isEmpty()) {
+            if (result.errors.size() < kMaxReportedErrors)
+                result.errors.append({record.line, fault});
+            ++result.errorCount;
+            continue;
+        }
+        if (result.errorCount > 0)
+            continue; // nothing goes in now, but the rest is still checked
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray& field =
+                size_t(i) < record.fields.size() ? record.fields[size_t(i)] : QByteArray();
+            sqlite3_bind_text(insert.get(), i + 1, field.isEmpty() ? "" : field.constData(),
+                              int(field.size()), SQLITE_STATIC);
+        }
+        if (const int rc = sqlite3_step(insert.get()); rc != SQLITE_DONE) {
+            // A constraint the table was given by hand is the record's fault.
+            if ((rc & 0xff) == SQLITE_CONSTRAINT)
+                throw Error(
+                    QStringLiteral("%1:%2: %3")
+                        .arg(source, QString::number(record.line), engineMessage(db.get())));
+            throw Error(QStringLiteral("%1: %2").arg(file, engineMessage(db.get())));
+        }
+        sqlite3_reset(insert.get());
+        ++result.added;
+    }
+    if (result.errorCount > 0)
+        return result;
+
+    insert.reset();
+    if (sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw Error(QStringLiteral("%1: %2").arg(file, engineMessage(db.get())));
+    rollback.dismiss();
+    result.total = countWords(db.get());
+    done = true;
+    return result;
+}
+
+qint64 exportWords(const QString& file, QIODevice& out, Format format) {
+    if (!QFileInfo::exists(file))
+        throw Error(QStringLiteral("%1: no such file").arg(file));
+    Db db = openDb(file, SQLITE_OPEN_READONLY);
+    requireShape(file, db.get());
+    Statement select = inFile(file, [&] {
+        return prepare(db.get(), QStringLiteral("SELECT Kelime, Anlam1, Anlam2 FROM %1 ORDER BY %2")
+                                     .arg(QLatin1String(store::kTableName), store::orderBySql()));
+    });
+    QByteArray buffer = headerLine(format);
+    buffer.reserve(1 << 17);
+    qint64 count = 0;
+    int rc;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+        appendRecord(buffer, format,
+                     {columnBytes(select.get(), 0), columnBytes(select.get(), 1),
+                      columnBytes(select.get(), 2)});
+        ++count;
+        if (buffer.size() >= (1 << 16))
+            writeOut(out, buffer);
+    }
+    if (rc != SQLITE_DONE)
+        throw Error(QStringLiteral("%1: %2").arg(file, engineMessage(db.get())));
+    writeOut(out, buffer);
+    return count;
+}
+
+CheckReport checkWordTable(const QString& file) {
+    CheckReport report;
+    const QFileInfo info(file);
+    if (!info.exists()) {
+        report.problems << QStringLiteral("no such file");
+        return report;
+    }
+    if (!info.isFile()) {
+        report.problems << QStringLiteral("not a file");
+        return report;
+    }
+    try {
+        Db db = openDb(file, SQLITE_OPEN_READONLY);
+        const Shape shape = tableShape(db.get());
+        report.problems << shape.problems;
+        if (!shape.problems.isEmpty())
+            return report;
+        checkIndex(db.get(), report);
+
+        Statement check = prepare(db.get(), QStringLiteral("PRAGMA quick_check"));
+        QStringList faults;
+        int rc;
+        while ((rc = sqlite3_step(check.get())) == SQLITE_ROW) {
+            const QString line = columnText(check.get(), 0);
+            if (line != QLatin1String("ok"))
+                faults << line;
+        }
+        if (rc != SQLITE_DONE)
+            faults << engineMessage(db.get());
+        for (const QString& fault : std::as_const(faults).first(qMin(faults.size(), 10)))
+            report.problems << QStringLiteral("damaged: %1").arg(fault);
+        if (faults.size() > 10)
+            report.problems << QStringLiteral("damaged: %1 more faults").arg(faults.size() - 10);
+
+        report.wordCount = countWords(db.get());
+    } catch (const Error& e) {
+        report.problems << e.message();
+    }
+    if (!info.isWritable())
+        report.notes << QStringLiteral("the file is read-only: words can be looked up, but "
+                                       "not changed");
+    report.usable = report.problems.isEmpty();
+    return report;
+}
+
+} // namespace tools

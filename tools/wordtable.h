@@ -1,0 +1,57 @@
+// The data command's work on a word table file: make one, fill it from a
+// word list, write it out as one, and tell whether it is usable.
+//
+// Only createWordFile() and importWords() may make a file; everything else
+// opens an existing file, and export and check open it read-only.
+#pragma once
+
+#include "wordformat.h"
+
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tools {
+
+// A fault of a source file, shown as "SOURCE:LINE: message".
+struct SourceError {
+    int line = 0;
+    QString message;
+};
+
+// Makes a new file holding an empty word table with its index. Refuses a
+// file that exists. Throws store::Error.
+void createWordFile(const QString& path);
+
+struct ImportResult {
+    bool created = false;      // file did not exist and was made
+    qint64 added = 0;          // words written
+    qint64 total = 0;          // words in the table afterwards
+    qint64 errorCount = 0;     // faults found in the source; then nothing was written
+    QList<SourceError> errors; // the first of them, at most kMaxReportedErrors
+};
+inline constexpr int kMaxReportedErrors = 20;
+
+// Adds the words of source to the word table in file, making the file first
+// if it does not exist. All or nothing: a fault anywhere in the source
+// writes nothing (and leaves no file it made). Faults of the source come
+// back in the result; failures of the file or the engine throw store::Error.
+ImportResult importWords(const QString& file, const QString& source, Format format);
+
+// Writes the header line and every word of file to out, in the order the
+// program lists them (store::orderBySql()). Returns the number of words.
+// Throws store::Error.
+qint64 exportWords(const QString& file, QIODevice& out, Format format);
+
+struct CheckReport {
+    bool usable = false;
+    qint64 wordCount = -1; // -1 when the table could not be counted
+    QStringList problems;  // why it is not usable
+    QStringList notes;     // worth knowing, but no reason to refuse it
+};
+
+// Looks at file read-only. Never throws for a fault of the file.
+CheckReport checkWordTable(const QString& file);
+
+} // namespace tools
