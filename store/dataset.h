@@ -1,5 +1,5 @@
 // Datasets: the two views the windows work through, over one shared
-// connection to the word table.
+// connection to the word table per data directory.
 //
 // A dataset is a cursor over an ordered set of records with a current record
 // and a state. Rows are addressed by position 0 .. recordCount()-1; the grid
@@ -8,6 +8,19 @@
 // Finishing rule: first(), prior(), next(), last(), moveBy(), moveTo(),
 // insert(), append(), refresh() and locate() first finish a record that is
 // being edited or inserted: post() if a field was changed, else cancel().
+// first/prior/next/last/moveBy then count from where the finished record
+// stands; moveTo(row) goes to the record that stood at that row before.
+//
+// Order: both views list by store::orderBySql() (Turkish alphabet, case
+// ignored, then Kelime, then rowid).
+//
+// Errors: an operation on a closed dataset throws DatasetError "Name: Cannot
+// perform this operation on a closed dataset"; the read-only questions
+// (state, recordCount, recNo, bof, eof, canModify, modified, fieldNames,
+// fieldSize) answer for a closed dataset instead (Inactive, 0, -1, true,
+// true, false, false, none, 0). Engine failures throw Error, BusyError (the
+// word table locked by another program beyond a short wait) or
+// ConflictError; the dataset then keeps its state.
 #pragma once
 
 #include "error.h"
@@ -15,7 +28,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 
 namespace store {
@@ -47,8 +59,8 @@ public:
     void close() { setActive(false); }
 
     State state() const;
-    bool canModify() const;   // false for a query and a read-only table
-    bool modified() const;    // a field of the record in Edit/Insert changed
+    bool canModify() const; // false for a query and a read-only table
+    bool modified() const;  // a field of the record in Edit/Insert changed
 
     // Rows. recordCount() is the number of rows the grid shows (in Insert
     // state it includes the new row); -1 when the engine cannot count.
@@ -66,7 +78,9 @@ public:
     void moveTo(int row);
 
     // Field names of the record, in table order, and the declared size in
-    // characters of a field (VARCHAR(40) gives 40; 0 when none is declared).
+    // characters of a field (VARCHAR(40) gives 40; 0 when none is declared:
+    // the grid then uses a display width of 20 characters and sets no limit
+    // on its cell editor). The engine does not enforce the size.
     QStringList fieldNames() const;
     int fieldSize(const QString& field) const;
 
@@ -77,16 +91,26 @@ public:
     QString rowText(int row, const QString& field) const;
 
     // Sets a field of the current record; the dataset must be in Edit or
-    // Insert (the data source's automatic editing calls edit() first).
+    // Insert (the data source's automatic editing calls edit() first). Only
+    // a different text counts as a change; an empty text is written as NULL.
     void setFieldText(const QString& field, const QString& text);
 
     void insert(); // new blank record before the current one
     void append(); // new blank record after the last one
-    void edit();   // Browse -> Edit (an empty table: a new record)
-    void post();   // write; the record then stands at its place and stays current
-    void cancel(); // drop changes or the new record
-    void remove(); // delete the current record (in Insert: cancel)
-    void refresh();
+    // Browse -> Edit (an empty table: a new record). Reads the record afresh;
+    // ConflictError if another program deleted it.
+    void edit();
+    // Writes; the record then stands at its place in the order and stays
+    // current. An edited record is written only if the row still holds what
+    // edit() read, else ConflictError and the record stays in Edit.
+    void post();
+    // Drops the changes, or the new record (the record current before
+    // insert()/append() is current again).
+    void cancel();
+    // Deletes the current record (in Insert: cancel); the next one becomes
+    // current, or the new last. A record already gone is no error.
+    void remove();
+    void refresh(); // reads the rows again; the current record stays current
 
     // Finds the first record in this dataset's order whose field begins with
     // text, case ignored the Turkish way. Found: it becomes current. Not
@@ -97,19 +121,40 @@ public:
     void checkBrowseMode();
 
 signals:
-    void stateChanged();   // state() changed
-    void rowsReset();      // the set or order of rows changed: re-read all rows
-    void currentChanged(); // another record became current
+    void stateChanged(); // state() changed
+    // A new set of rows (open, close, refresh): re-read everything. Changes
+    // of one record come as stateChanged and currentChanged, in that order,
+    // with recordCount() already updated: insert()/append() add one row at
+    // recNo(); cancelling the new record and remove() take one row away;
+    // post() may move the record to another row (the rows between shift by
+    // one), the count staying the same.
+    void rowsReset();
+    void currentChanged(); // the current record or its row changed
     void fieldChanged();   // a field of the current record changed
 
 protected:
     struct Impl;
     std::unique_ptr<Impl> d;
-    virtual void openCursor() = 0; // fills the row source for the current state
+    virtual void openCursor() = 0; // sets the row source, or throws
+
+private:
+    void go(qsizetype row);
+    void beginInsert(qsizetype row);
 };
 
 // The search view: a read-only result of one select statement, fixed when it
 // runs. User text reaches the statement only through bound parameters.
+//
+// The statement is one SELECT over the word table. How its rows are kept:
+// - first column rowid (SELECT rowid, ... or SELECT rowid FROM ...) and the
+//   other columns plain columns of the same table: only the rowids are kept,
+//   and the fields are read by rowid as they are shown. With rowid alone the
+//   fields are all the table's columns. Use this form for large results
+//   (store/search.h builds it). Rows this program changes or deletes later
+//   keep the values they had; rows other programs change show the change,
+//   rows they delete show blank.
+// - any other select: every row is kept whole in memory.
+// recordCount() is the exact number of rows. locate() reads row by row.
 class Query : public Dataset {
     Q_OBJECT
 public:
@@ -121,7 +166,8 @@ public:
     QString sql() const;
     void clearSql(); // closes the query and empties the statement
 
-    // Binds :name in the statement to text.
+    // Binds :name in the statement to text when it opens ("p" or ":p");
+    // setSql() forgets the bindings. A parameter left unbound is NULL.
     void setParam(const QString& name, const QString& text);
 
 protected:
@@ -130,16 +176,23 @@ protected:
 
 // The entry view: the word table through its index, for reading and writing,
 // shared with other programs. A table the engine reports read-only is opened
-// again read-only (canModify() false).
+// again read-only (canModify() false). Opening checks that the table and the
+// index exist. It keeps the rowids in order (a few bytes a word), reads the
+// records shown through a small cache, and keeps its order itself across its
+// own writes; changes by other programs show after refresh(). No lock is
+// held while a record is edited: post() checks instead.
 class Table : public Dataset {
     Q_OBJECT
 public:
     explicit Table(const QString& name, QObject* parent = nullptr);
     ~Table() override;
 
-    void setTableName(const QString& fileName); // "lekvor_tablo.DB"
-    void setIndexName(const QString& index);    // "sirala"
-    bool readOnly() const;
+    // The table's file name, whose base name names the table (default
+    // "lekvor_tablo.DB"; the file opened is always the directory's
+    // lekvor_tablo.DB), and the index (default "sirala"; "" checks none).
+    void setTableName(const QString& fileName);
+    void setIndexName(const QString& index);
+    bool readOnly() const; // open read-only
 
 protected:
     void openCursor() override;

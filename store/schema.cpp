@@ -2,9 +2,8 @@
 
 #include "error.h"
 
-#include <sqlite3.h>
-
 #include <array>
+#include <sqlite3.h>
 #include <utility>
 #include <vector>
 
@@ -13,37 +12,34 @@ namespace {
 
 const QString kMark = QString::fromUcs4(&kKeyMark, 1);
 
-// Applied in order. Capitals first (the Turkish ones by hand, since I and İ
-// do not follow the ASCII rule), then the lower-case Turkish letters become
-// their base letter plus the mark.
+// Each Turkish letter, capital or small, goes straight to its base letter
+// plus the mark (I and İ by hand, since they do not follow the ASCII rule);
+// the other capitals A to Z are left to the NOCASE collation. One replace()
+// per letter form: the engine's parser allows only some 25 nested calls.
 std::vector<std::pair<QString, QString>> keySteps() {
-    std::vector<std::pair<QString, QString>> steps = {
-        {QStringLiteral("İ"), QStringLiteral("i")}, {QStringLiteral("I"), QStringLiteral("ı")},
-        {QStringLiteral("Ç"), QStringLiteral("ç")}, {QStringLiteral("Ğ"), QStringLiteral("ğ")},
-        {QStringLiteral("Ö"), QStringLiteral("ö")}, {QStringLiteral("Ş"), QStringLiteral("ş")},
-        {QStringLiteral("Ü"), QStringLiteral("ü")}, {QStringLiteral("Â"), QStringLiteral("â")},
-        {QStringLiteral("Î"), QStringLiteral("î")}, {QStringLiteral("Û"), QStringLiteral("û")},
-    };
-    for (char c = 'A'; c <= 'Z'; ++c) {
-        if (c != 'I')
-            steps.emplace_back(QString(QLatin1Char(c)), QString(QLatin1Char(char(c - 'A' + 'a'))));
-    }
     const std::array<std::pair<const char*, const char*>, 9> variants = {{
-        {"ç", "c"},
-        {"ğ", "g"},
-        {"ı", "h"},
-        {"ö", "o"},
-        {"ş", "s"},
-        {"ü", "u"},
-        {"â", "a"},
-        {"î", "i"},
-        {"û", "u"},
+        {"çÇ", "c"},
+        {"ğĞ", "g"},
+        {"ıI", "h"},
+        {"öÖ", "o"},
+        {"şŞ", "s"},
+        {"üÜ", "u"},
+        {"âÂ", "a"},
+        {"îÎ", "i"},
+        {"ûÛ", "u"},
     }};
-    for (const auto& [letter, base] : variants) {
+    std::vector<std::pair<QString, QString>> steps = {
+        {QStringLiteral("İ"), QStringLiteral("i")},
+        // The Kelvin sign lower-cases to k, so LIKE takes it for k; the key
+        // must too, or a prefix range on "k" would miss such a word.
+        {QString(QChar(0x212A)), QStringLiteral("k")},
+    };
+    for (const auto& [letters, base] : variants) {
         QString to = QString::fromUtf8(base) + kMark;
-        if (QString::fromUtf8(letter) == QStringLiteral("û"))
+        if (QString::fromUtf8(letters).startsWith(QStringLiteral("û")))
             to += kMark; // û and ü share u, so û takes two marks
-        steps.emplace_back(QString::fromUtf8(letter), to);
+        for (const QChar letter : QString::fromUtf8(letters))
+            steps.emplace_back(QString(letter), to);
     }
     return steps;
 }
@@ -74,13 +70,24 @@ QString sortKeySql(const QString& column) {
     QString expr = column;
     for (const auto& [from, to] : steps())
         expr = QStringLiteral("replace(%1,%2,%3)").arg(expr, sqlLiteral(from), sqlLiteral(to));
-    return expr;
+    return expr + QStringLiteral(" COLLATE NOCASE");
+}
+
+QString orderBySql() {
+    // The index's own order (key, Kelime, then the rowid every index ends
+    // with), so the engine reads it from the index with no sorting.
+    return sortKeySql() + QStringLiteral(", Kelime, rowid");
 }
 
 QByteArray sortKey(const QString& text) {
     QString key = text;
     for (const auto& [from, to] : steps())
         key.replace(from, to);
+    // NOCASE compares as if A to Z were small letters.
+    for (QChar& c : key) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    }
     return key.toUtf8();
 }
 

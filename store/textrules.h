@@ -18,8 +18,9 @@ QString engineLower(const QString& text);
 QString asciiLower(const QString& text);
 
 // The engine's LIKE: '%' any run of characters, '_' one character (not
-// byte); case ignored under engineLower, and I/ı/İ/i all equal. No escape.
-bool likeMatch(const QString& pattern, const QString& text);
+// byte); case ignored under engineLower, and I/ı/İ/i all equal. No escape,
+// unless one is given (the three-argument form, LIKE ... ESCAPE).
+bool likeMatch(const QString& pattern, const QString& text, char32_t escape = 0);
 
 // Registers lower() and like() (both the two- and three-argument forms) on a
 // connection. Throws store::Error on failure.

@@ -1,0 +1,82 @@
+// Inside the datasets: the row sources behind a Query and a Table, and the
+// state a Dataset keeps. Not for use outside store/.
+#pragma once
+
+#include "dataset.h"
+#include "engine.h"
+
+#include <QList>
+#include <QPair>
+#include <QVariantList>
+#include <memory>
+
+namespace store {
+
+// The stored rows a dataset shows, by position. A new record being inserted
+// is the dataset's own and not counted here.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+
+    QStringList fields;
+    QList<int> sizes;
+
+    virtual qsizetype count() const = 0;
+    virtual QVariantList row(qsizetype pos) = 0; // one value per field
+    virtual void reload() = 0;
+
+    virtual bool canModify() const { return false; }
+    // The row as stored now, for editing; ConflictError when it is gone.
+    virtual QVariantList reread(qsizetype pos) { return row(pos); }
+    // Writes return the record's position afterwards.
+    virtual qsizetype update(qsizetype pos, const QVariantList& original,
+                             const QVariantList& values, const QList<bool>& dirty);
+    virtual qsizetype insert(const QVariantList& values, const QList<bool>& dirty);
+    virtual void remove(qsizetype pos);
+    virtual void forget(qsizetype) {} // drop what is cached of a row
+
+    // The first position whose field begins with text (key folding), or -1.
+    virtual qsizetype find(int field, const QString& text);
+
+    // A row's identity that survives other rows moving, and its position now.
+    virtual qint64 identity(qsizetype pos) const { return pos; }
+    virtual qsizetype positionOf(qint64, qsizetype hint) const { return hint; }
+};
+
+std::unique_ptr<RowSource> openQueryRows(const QString& directory, const QString& sql,
+                                         const QList<QPair<QString, QString>>& params);
+std::unique_ptr<RowSource> openTableRows(const QString& directory, const QString& table,
+                                         const QString& index);
+
+// Does the key of a text begin with the key of a prefix, on a letter boundary?
+bool keyHasPrefix(const QByteArray& key, const QByteArray& prefixKey);
+
+struct Dataset::Impl {
+    QString databaseName;
+    State state = State::Inactive;
+    std::unique_ptr<RowSource> rows;
+    qsizetype current = -1;
+
+    // The record in Edit or Insert.
+    QVariantList buffer;
+    QVariantList original;
+    QList<bool> dirty;
+    qsizetype insertPos = -1;    // its row in Insert
+    qsizetype beforeInsert = -1; // the current row before insert()/append()
+
+    // Query settings.
+    QString sql;
+    QList<QPair<QString, QString>> params;
+    // Table settings.
+    QString tableName;
+    QString indexName;
+
+    qsizetype count() const;
+    bool isNewRow(qsizetype row) const { return state == State::Insert && row == insertPos; }
+    qsizetype storedRow(qsizetype row) const {
+        return state == State::Insert && row > insertPos ? row - 1 : row;
+    }
+    QVariantList values(qsizetype row) const;
+};
+
+} // namespace store

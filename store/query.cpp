@@ -1,0 +1,147 @@
+// The search view's rows: the answer set of one select, fixed when it runs.
+
+#include "dataset_p.h"
+
+#include <QCache>
+#include <QHash>
+#include <algorithm>
+#include <vector>
+
+namespace store {
+namespace {
+
+class QueryRows final : public RowSource {
+public:
+    QueryRows(std::shared_ptr<Database> db, const QString& sql,
+              const QList<QPair<QString, QString>>& params)
+        : db_(std::move(db)), sql_(sql), params_(params) {
+        run();
+    }
+
+    ~QueryRows() override {
+        if (watch_)
+            db_->unwatchWrites(watch_);
+    }
+
+    qsizetype count() const override { return byRowid_ ? qsizetype(rowids_.size()) : rows_.size(); }
+
+    QVariantList row(qsizetype pos) override {
+        if (!byRowid_)
+            return rows_.at(pos);
+        const qint64 id = rowids_[size_t(pos)];
+        if (auto it = pinned_.constFind(id); it != pinned_.cend())
+            return *it;
+        if (const QVariantList* cached = cache_.object(id))
+            return *cached;
+        QVariantList values = fetch(id);
+        cache_.insert(id, new QVariantList(values));
+        return values;
+    }
+
+    void reload() override { run(); }
+
+private:
+    void run() {
+        Statement st = db_->prepareOnce(sql_);
+        if (!st.readOnly())
+            throw db_->error(QStringLiteral("the search view takes only a select statement"));
+        for (const auto& [name, text] : params_)
+            st.bind(name, text);
+
+        const int columns = st.columnCount();
+        const QString table = columns > 0 ? st.tableName(0) : QString();
+        bool byRowid = !table.isEmpty() &&
+                       st.originName(0).compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0;
+        for (int c = 1; byRowid && c < columns; ++c)
+            byRowid = st.tableName(c) == table && !st.originName(c).isEmpty();
+
+        QStringList names;
+        QList<int> widths;
+        QString fetchSql;
+        if (byRowid && columns == 1) {
+            fetchSql =
+                QStringLiteral("SELECT * FROM %1 WHERE rowid = ?1").arg(quoteIdentifier(table));
+            const Statement f = db_->prepare(fetchSql);
+            for (int c = 0; c < f.columnCount(); ++c) {
+                names << f.columnName(c);
+                widths << declaredSize(f.declaredType(c));
+            }
+        } else {
+            QStringList origins;
+            for (int c = byRowid ? 1 : 0; c < columns; ++c) {
+                names << st.columnName(c);
+                widths << declaredSize(st.declaredType(c));
+                origins << quoteIdentifier(st.originName(c));
+            }
+            if (byRowid) {
+                fetchSql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                               .arg(origins.join(QLatin1String(", ")), quoteIdentifier(table));
+            }
+        }
+
+        std::vector<qint64> rowids;
+        QList<QVariantList> rows;
+        while (st.step()) {
+            if (byRowid) {
+                rowids.push_back(st.int64(0));
+            } else {
+                QVariantList values;
+                values.reserve(columns);
+                for (int c = 0; c < columns; ++c)
+                    values << st.value(c);
+                rows << values;
+            }
+        }
+
+        fields = names;
+        sizes = widths;
+        byRowid_ = byRowid;
+        fetchSql_ = fetchSql;
+        rowids_ = std::move(rowids);
+        rows_ = std::move(rows);
+        pinned_.clear();
+        cache_.clear();
+        if (byRowid_ && !watch_)
+            watch_ = db_->watchWrites([this](qint64 id) { pin(id); });
+    }
+
+    QVariantList fetch(qint64 id) const {
+        Statement st = db_->prepare(fetchSql_);
+        st.bind(1, id);
+        QVariantList values;
+        if (st.step()) {
+            for (int c = 0; c < st.columnCount(); ++c)
+                values << st.value(c);
+        } else {
+            values = QVariantList(fields.size()); // gone: blank
+        }
+        return values;
+    }
+
+    // Before this program writes a row, keep what the answer set holds of it.
+    void pin(qint64 id) {
+        if (pinned_.contains(id) || std::find(rowids_.begin(), rowids_.end(), id) == rowids_.end())
+            return;
+        pinned_.insert(id, fetch(id));
+    }
+
+    std::shared_ptr<Database> db_;
+    QString sql_;
+    QList<QPair<QString, QString>> params_;
+    bool byRowid_ = false;
+    QString fetchSql_;
+    std::vector<qint64> rowids_;
+    QList<QVariantList> rows_;
+    QHash<qint64, QVariantList> pinned_;
+    QCache<qint64, QVariantList> cache_{512};
+    int watch_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<RowSource> openQueryRows(const QString& directory, const QString& sql,
+                                         const QList<QPair<QString, QString>>& params) {
+    return std::make_unique<QueryRows>(Database::open(directory), sql, params);
+}
+
+} // namespace store

@@ -1,0 +1,39 @@
+// The search view's statements, built from the search text.
+//
+// Word search keeps the exact rule lower(Kelime) LIKE text% and adds a range
+// on the sort key, so the index sirala hands over only the candidates: the
+// range covers the text's literal beginning (up to the first '%' or '_', or
+// the first letter the key does not fold as LIKE does). LIKE then checks
+// every candidate, so the range loses no match and adds none.
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace store {
+
+class Query;
+
+// The search view's statement before any search: no rows, the table's fields.
+inline constexpr char kEmptySearchSql[] = "select * from lekvor_tablo where 1=2";
+
+enum SearchMode { ByWord = 0, ByMeaning = 1 };
+
+struct SearchStatement {
+    QString sql;
+    QList<QPair<QString, QString>> params; // name and value, for Query::setParam
+};
+
+// The statement for a search text (as the window lower-cased it) in a mode:
+// "*" lists every word in either mode; by word, the words that begin with
+// the text; by meaning, the words whose Anlam1 or Anlam2 holds it. '%' and
+// '_' in the text stay wildcards. Every statement selects rowid only, so the
+// query keeps rowids and reads the fields as they are shown.
+SearchStatement searchStatement(const QString& searchText, int mode);
+
+// Replaces the query's statement (which closes it) and sets its parameters;
+// opening it then runs the search.
+void setSearchStatement(Query& query, const SearchStatement& statement);
+
+} // namespace store

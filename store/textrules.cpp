@@ -1,0 +1,290 @@
+#include "textrules.h"
+
+#include "error.h"
+
+#include <QChar>
+#include <QList>
+#include <array>
+#include <sqlite3.h>
+#include <string>
+#include <string_view>
+
+namespace store {
+namespace {
+
+constexpr char32_t kDotlessI = 0x131;
+constexpr char32_t kDottedCapitalI = 0x130;
+// Pattern tokens beyond the last code point.
+constexpr char32_t kAnyRun = 0xFFFFFFFF;
+constexpr char32_t kAnyOne = 0xFFFFFFFE;
+
+char32_t lowerSlow(char32_t c) {
+    if (c == U'I')
+        return kDotlessI;
+    if (c == kDottedCapitalI)
+        return U'i'; // the simple mapping keeps İ as it is
+    return QChar::toLower(c);
+}
+
+// The letters of one- and two-byte UTF-8, where nearly all text lies, from a
+// table.
+constexpr char32_t kTableSize = 0x800;
+const std::array<char32_t, kTableSize>& lowerTable() {
+    static const auto table = [] {
+        std::array<char32_t, kTableSize> t{};
+        for (char32_t c = 0; c < kTableSize; ++c)
+            t[c] = lowerSlow(c);
+        return t;
+    }();
+    return table;
+}
+
+char32_t lowerChar(char32_t c) {
+    return c < kTableSize ? lowerTable()[c] : lowerSlow(c);
+}
+
+// What LIKE compares: the lower-cased letter, with ı taken for i.
+char32_t likeFold(char32_t c) {
+    c = lowerChar(c);
+    return c == kDotlessI ? U'i' : c;
+}
+
+// One code point from UTF-8; a broken sequence gives U+FFFD for one byte.
+char32_t decode(const unsigned char*& p, const unsigned char* end) {
+    const unsigned char b = *p++;
+    if (b < 0x80)
+        return b;
+    int more = 0;
+    char32_t c = 0;
+    if ((b & 0xE0) == 0xC0) {
+        more = 1;
+        c = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+        more = 2;
+        c = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+        more = 3;
+        c = b & 0x07;
+    } else {
+        return 0xFFFD;
+    }
+    if (end - p < more)
+        return 0xFFFD;
+    for (int i = 0; i < more; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0xFFFD;
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    p += more;
+    return c;
+}
+
+char* encode(char32_t c, char* o) {
+    if (c < 0x80) {
+        *o++ = char(c);
+    } else if (c < 0x800) {
+        *o++ = char(0xC0 | (c >> 6));
+        *o++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *o++ = char(0xE0 | (c >> 12));
+        *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        *o++ = char(0x80 | (c & 0x3F));
+    } else {
+        *o++ = char(0xF0 | (c >> 18));
+        *o++ = char(0x80 | ((c >> 12) & 0x3F));
+        *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        *o++ = char(0x80 | (c & 0x3F));
+    }
+    return o;
+}
+
+// A pattern made into tokens: folded literal characters, kAnyRun, kAnyOne.
+// False when it ends in a lone escape character, which matches nothing.
+bool compile(const std::u32string& pattern, char32_t escape, std::u32string& tokens) {
+    tokens.clear();
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char32_t c = pattern[i];
+        if (escape && c == escape) {
+            if (++i == pattern.size())
+                return false;
+            tokens += likeFold(pattern[i]);
+        } else if (c == U'%') {
+            if (tokens.empty() || tokens.back() != kAnyRun)
+                tokens += kAnyRun;
+        } else if (c == U'_') {
+            tokens += kAnyOne;
+        } else {
+            tokens += likeFold(c);
+        }
+    }
+    return true;
+}
+
+// The usual wildcard walk: remember the last '%' and widen its run on a miss.
+bool match(const std::u32string& tokens, const std::u32string& text) {
+    size_t p = 0, t = 0, starP = std::u32string::npos, starT = 0;
+    while (t < text.size()) {
+        if (p < tokens.size() && tokens[p] != kAnyRun &&
+            (tokens[p] == kAnyOne || tokens[p] == text[t])) {
+            ++p;
+            ++t;
+        } else if (p < tokens.size() && tokens[p] == kAnyRun) {
+            starP = p++;
+            starT = t;
+        } else if (starP != std::u32string::npos) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < tokens.size() && tokens[p] == kAnyRun)
+        ++p;
+    return p == tokens.size();
+}
+
+std::u32string toUcs4(const QString& s) {
+    const QList<uint> v = s.toUcs4();
+    return std::u32string(v.begin(), v.end());
+}
+
+// The hot loops below run once or twice a row of a full scan: they write
+// into buffers sized beforehand, and ASCII takes no detour.
+
+void foldUtf8(sqlite3_value* value, std::u32string& out) {
+    const auto* p = sqlite3_value_text(value);
+    const auto* end = p + sqlite3_value_bytes(value);
+    out.resize(size_t(end - p)); // no more characters than bytes
+    char32_t* o = out.data();
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            ++p;
+            *o++ = (b >= 'A' && b <= 'Z') ? char32_t(b + 32) : char32_t(b); // I too: ı is i here
+        } else {
+            *o++ = likeFold(decode(p, end));
+        }
+    }
+    out.resize(size_t(o - out.data()));
+}
+
+void sqlLower(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return; // NULL in, NULL out
+    const auto* p = sqlite3_value_text(argv[0]);
+    const auto* end = p + sqlite3_value_bytes(argv[0]);
+    // A letter's small form takes at most twice its bytes (I, 1 byte, to ı,
+    // 2); a broken byte becomes U+FFFD, 3 bytes.
+    thread_local std::string out;
+    out.resize(3 * size_t(end - p));
+    char* o = out.data();
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80 && b != 'I') {
+            ++p;
+            *o++ = char((b >= 'A' && b <= 'Z') ? b + 32 : b);
+        } else {
+            o = encode(lowerChar(decode(p, end)), o);
+        }
+    }
+    sqlite3_result_text64(ctx, out.data(), sqlite3_uint64(o - out.data()), SQLITE_TRANSIENT,
+                          SQLITE_UTF8);
+}
+
+// The compiled pattern rides on the statement between rows (auxdata), since
+// the pattern is nearly always one bound value.
+struct CompiledPattern {
+    std::string source;
+    char32_t escape = 0;
+    bool valid = true;
+    std::u32string tokens;
+};
+
+void sqlLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    for (int i = 0; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return;
+    }
+    char32_t escape = 0;
+    if (argc == 3) {
+        const auto* e = sqlite3_value_text(argv[2]);
+        const auto* end = e + sqlite3_value_bytes(argv[2]);
+        if (e == end || (escape = decode(e, end), e != end)) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+    }
+    const int patternBytes = sqlite3_value_bytes(argv[0]);
+    if (patternBytes >
+        sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
+        sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
+        return;
+    }
+    const std::string_view source(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                  size_t(patternBytes));
+    auto* compiled = static_cast<CompiledPattern*>(sqlite3_get_auxdata(ctx, 0));
+    const bool reuse = compiled && compiled->escape == escape && compiled->source == source;
+    if (!reuse) {
+        compiled = new CompiledPattern;
+        compiled->source = source;
+        compiled->escape = escape;
+        std::u32string raw;
+        const auto* p = reinterpret_cast<const unsigned char*>(source.data());
+        const auto* end = p + source.size();
+        while (p < end)
+            raw += decode(p, end);
+        compiled->valid = compile(raw, escape, compiled->tokens);
+    }
+    thread_local std::u32string text;
+    foldUtf8(argv[1], text);
+    sqlite3_result_int(ctx, compiled->valid && match(compiled->tokens, text) ? 1 : 0);
+    // Last: the engine may drop the data at once, and compiled with it.
+    if (!reuse)
+        sqlite3_set_auxdata(ctx, 0, compiled,
+                            [](void* p) { delete static_cast<CompiledPattern*>(p); });
+}
+
+void check(sqlite3* db, int rc) {
+    if (rc != SQLITE_OK)
+        throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+} // namespace
+
+QString engineLower(const QString& text) {
+    std::u32string s = toUcs4(text);
+    for (char32_t& c : s)
+        c = lowerChar(c);
+    return QString::fromUcs4(s.data(), qsizetype(s.size()));
+}
+
+QString asciiLower(const QString& text) {
+    QString s = text;
+    for (QChar& c : s) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    }
+    return s;
+}
+
+bool likeMatch(const QString& pattern, const QString& text, char32_t escape) {
+    std::u32string tokens;
+    if (!compile(toUcs4(pattern), escape, tokens))
+        return false;
+    std::u32string folded = toUcs4(text);
+    for (char32_t& c : folded)
+        c = likeFold(c);
+    return match(tokens, folded);
+}
+
+void registerTextRules(sqlite3* db) {
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    check(db, sqlite3_create_function_v2(db, "lower", 1, flags, nullptr, sqlLower, nullptr, nullptr,
+                                         nullptr));
+    check(db, sqlite3_create_function_v2(db, "like", 2, flags, nullptr, sqlLike, nullptr, nullptr,
+                                         nullptr));
+    check(db, sqlite3_create_function_v2(db, "like", 3, flags, nullptr, sqlLike, nullptr, nullptr,
+                                         nullptr));
+}
+
+} // namespace store

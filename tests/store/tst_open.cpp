@@ -1,0 +1,263 @@
+// Opening the views and what the engine refuses: missing or broken files,
+// a missing table or index, a read-only file, another program's locks and
+// changes, and a closed dataset.
+
+#include "fixture.h"
+#include "store/dataset.h"
+#include "store/engine.h"
+#include "store/search.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+#include <functional>
+
+using namespace fixture;
+using store::State;
+
+class TestOpen : public QObject {
+    Q_OBJECT
+
+    // The message of the store error f throws, prefixed with its kind.
+    template <typename F> static QString failure(F f) {
+        try {
+            f();
+        } catch (const store::BusyError& e) {
+            return QStringLiteral("busy: ") + e.message();
+        } catch (const store::ConflictError& e) {
+            return QStringLiteral("conflict: ") + e.message();
+        } catch (const store::DatasetError& e) {
+            return QStringLiteral("dataset: ") + e.message();
+        } catch (const store::Error& e) {
+            return QStringLiteral("error: ") + e.message();
+        }
+        return QStringLiteral("no error");
+    }
+
+    static QString openQuery(const QString& dir) {
+        store::Query q(QStringLiteral("Query1"));
+        q.setDatabaseName(dir);
+        q.setSql(QLatin1String(store::kEmptySearchSql));
+        const QString f = failure([&] { q.open(); });
+        if (q.active() == (f != QLatin1String("no error")))
+            return QStringLiteral("wrong state after: ") + f;
+        return f;
+    }
+    static QString openTable(const QString& dir) {
+        store::Table t(QStringLiteral("Table1"));
+        t.setDatabaseName(dir);
+        const QString f = failure([&] { t.open(); });
+        if (t.active() == (f != QLatin1String("no error")))
+            return QStringLiteral("wrong state after: ") + f;
+        return f;
+    }
+
+private slots:
+    void openFailures_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("queryResult"); // first line, or "no error"
+        QTest::addColumn<QString>("tableResult");
+        QTest::newRow("no data directory") << "nodir"
+                                           << "error: unable to open database file"
+                                           << "error: unable to open database file";
+        QTest::newRow("no table file") << "nofile"
+                                       << "error: unable to open database file"
+                                       << "error: unable to open database file";
+        QTest::newRow("not a database") << "garbage"
+                                        << "error: file is not a database"
+                                        << "error: file is not a database";
+        QTest::newRow("no word table") << "notable"
+                                       << "error: no such table: lekvor_tablo"
+                                       << "error: no such table: lekvor_tablo";
+        QTest::newRow("no index: only the entry view fails") << "noindex"
+                                                             << "no error"
+                                                             << "error: no such index: sirala";
+        QTest::newRow("shell-made file") << "shell"
+                                         << "no error"
+                                         << "no error";
+    }
+    void openFailures() {
+        QFETCH(QString, setup);
+        QFETCH(QString, queryResult);
+        QFETCH(QString, tableResult);
+        QTemporaryDir tmp;
+        const QString dir = setup == QLatin1String("nodir") ? tmp.filePath("Data") : tmp.path();
+        if (setup == QLatin1String("garbage")) {
+            QFile f(tableFile(dir));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        } else if (setup == QLatin1String("notable")) {
+            Other(tableFile(dir)).exec(QStringLiteral("CREATE TABLE words (Kelime TEXT)"));
+        } else if (setup == QLatin1String("noindex")) {
+            makeTable(dir, wordsOf({"ev"}), Index::None);
+        } else if (setup == QLatin1String("shell")) {
+            makeTable(dir, wordsOf({"ev"}), Index::Shell);
+        }
+
+        for (const auto& [got, want] :
+             {std::pair{openQuery(dir), queryResult}, std::pair{openTable(dir), tableResult}}) {
+            QCOMPARE(got.section(QLatin1Char('\n'), 0, 0), want);
+            // Engine errors name the file on the next line.
+            if (want != QLatin1String("no error"))
+                QCOMPARE(got.section(QLatin1Char('\n'), 1),
+                         "File: " + QDir::toNativeSeparators(tableFile(dir)));
+        }
+        // The program never makes a table file of its own.
+        if (setup == QLatin1String("nofile") || setup == QLatin1String("nodir"))
+            QVERIFY(!QFile::exists(tableFile(dir)));
+    }
+
+    void bothViewsShareOneConnection() {
+        QTemporaryDir tmp;
+        makeTable(tmp.path(), wordsOf({"ev"}));
+        auto a = store::Database::open(tmp.path());
+        auto b = store::Database::open(tmp.path() + "/./");
+        QCOMPARE(a.get(), b.get());
+        const store::Database* before = a.get();
+        a.reset();
+        b.reset();
+        // Let go by all: closed; the next open is a new connection.
+        auto c = store::Database::open(tmp.path());
+        QVERIFY(c && c.get() != before);
+    }
+
+    void closedDatasetRefusesEveryOperation() {
+        store::Table t(QStringLiteral("Table1"));
+        const QString closed =
+            QStringLiteral("dataset: Table1: Cannot perform this operation on a closed dataset");
+        const QList<std::pair<const char*, std::function<void()>>> ops = {
+            {"locate", [&] { t.locate(QStringLiteral("Kelime"), QStringLiteral("ev")); }},
+            {"first", [&] { t.first(); }},
+            {"next", [&] { t.next(); }},
+            {"moveTo", [&] { t.moveTo(3); }},
+            {"fieldText", [&] { t.fieldText(QStringLiteral("Kelime")); }},
+            {"rowText", [&] { t.rowText(0, QStringLiteral("Kelime")); }},
+            {"edit", [&] { t.edit(); }},
+            {"insert", [&] { t.insert(); }},
+            {"post", [&] { t.post(); }},
+            {"remove", [&] { t.remove(); }},
+            {"refresh", [&] { t.refresh(); }},
+            {"setFieldText",
+             [&] { t.setFieldText(QStringLiteral("Kelime"), QStringLiteral("x")); }},
+        };
+        for (const auto& [what, op] : ops)
+            QVERIFY2(failure(op) == closed, what);
+        // The questions the controls ask while drawing answer instead.
+        QCOMPARE(t.state(), State::Inactive);
+        QCOMPARE(t.recordCount(), 0);
+        QCOMPARE(t.recNo(), -1);
+        QVERIFY(t.bof() && t.eof() && !t.canModify() && !t.modified());
+        QCOMPARE(t.fieldSize(QStringLiteral("Kelime")), 0);
+    }
+
+    void readOnlyFileOpensReadOnly() {
+        QTemporaryDir tmp;
+        makeTable(tmp.path(), wordsOf({"ev", "su"}));
+        QVERIFY(QFile::setPermissions(tableFile(tmp.path()),
+                                      QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        WithoutFileOverride asUser;
+        if (QFile f(tableFile(tmp.path())); f.open(QIODevice::ReadWrite))
+            QSKIP("this process can write a read-only file");
+
+        store::Table t(QStringLiteral("Table1"));
+        t.setDatabaseName(tmp.path());
+        t.open();
+        QVERIFY(t.readOnly());
+        QVERIFY(!t.canModify());
+        QCOMPARE(t.recordCount(), 2);
+        QVERIFY(t.locate(QStringLiteral("Kelime"), QStringLiteral("S")));
+        QCOMPARE(t.fieldText(QStringLiteral("Kelime")), "su");
+        for (const auto& op : std::initializer_list<std::function<void()>>{
+                 [&] { t.edit(); }, [&] { t.insert(); }, [&] { t.append(); }, [&] { t.remove(); }})
+            QCOMPARE(failure(op), "dataset: Table1: Cannot modify a read-only dataset");
+        QCOMPARE(t.state(), State::Browse);
+    }
+
+    // Another program holds a lock: the wait is short, and the message says
+    // plainly what happened.
+    void busyWhileAnotherProgramWrites() {
+        QTemporaryDir tmp;
+        makeTable(tmp.path(), wordsOf({"ev", "su"}));
+        Other other(tableFile(tmp.path()));
+
+        // Reading is refused while the other program commits (exclusive lock).
+        other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        QElapsedTimer clock;
+        clock.start();
+        const QString opened = openTable(tmp.path());
+        QVERIFY2(clock.elapsed() < 10 * store::kBusyTimeoutMs, "no endless wait");
+        QVERIFY2(
+            opened.startsWith(QLatin1String("busy: database is locked\nThe word table is busy")),
+            qPrintable(opened));
+        other.exec(QStringLiteral("ROLLBACK"));
+
+        // Writing is refused while it holds a write transaction.
+        store::Table t(QStringLiteral("Table1"));
+        t.setDatabaseName(tmp.path());
+        t.open();
+        t.edit();
+        t.setFieldText(QStringLiteral("Anlam1"), QStringLiteral("yeni"));
+        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        QVERIFY(failure([&] { t.post(); }).startsWith(QLatin1String("busy: ")));
+        QCOMPARE(t.state(), State::Edit);
+        QCOMPARE(t.fieldText(QStringLiteral("Anlam1")), "yeni");
+        other.exec(QStringLiteral("ROLLBACK"));
+        t.post();
+        QCOMPARE(other.column(QStringLiteral("SELECT Anlam1 FROM lekvor_tablo WHERE Kelime='ev'")),
+                 QStringList{"yeni"});
+    }
+
+    // Nothing holds the record while it is edited; post finds out instead.
+    void changedOrDeletedByAnotherProgram_data() {
+        QTest::addColumn<QString>("otherChange");
+        QTest::newRow("changed") << "UPDATE lekvor_tablo SET Anlam1 = 'başka' WHERE Kelime = 'ev'";
+        QTest::newRow("deleted") << "DELETE FROM lekvor_tablo WHERE Kelime = 'ev'";
+    }
+    void changedOrDeletedByAnotherProgram() {
+        QFETCH(QString, otherChange);
+        QTemporaryDir tmp;
+        makeTable(tmp.path(), wordsOf({"ev", "su"}));
+        Other other(tableFile(tmp.path()));
+        store::Table t(QStringLiteral("Table1"));
+        t.setDatabaseName(tmp.path());
+        t.open();
+        t.edit();
+        t.setFieldText(QStringLiteral("Anlam1"), QStringLiteral("benim"));
+        other.exec(otherChange);
+
+        const QString f = failure([&] { t.post(); });
+        QVERIFY2(f.startsWith(QLatin1String(
+                     "conflict: Another program changed or deleted the word since it was read.")),
+                 qPrintable(f));
+        QCOMPARE(t.state(), State::Edit);
+        QCOMPARE(t.fieldText(QStringLiteral("Anlam1")), "benim");
+        QVERIFY(!other.column(QStringLiteral("SELECT Anlam1 FROM lekvor_tablo")).contains("benim"));
+
+        // Cancel shows what is stored now.
+        t.cancel();
+        QCOMPARE(t.fieldText(QStringLiteral("Anlam1")),
+                 otherChange.startsWith(QLatin1String("UPDATE")) ? "başka" : "");
+    }
+
+    void editOrDeleteOfARecordAlreadyGone() {
+        QTemporaryDir tmp;
+        makeTable(tmp.path(), wordsOf({"ev", "su", "taş"}));
+        Other other(tableFile(tmp.path()));
+        store::Table t(QStringLiteral("Table1"));
+        t.setDatabaseName(tmp.path());
+        t.open();
+        other.exec(QStringLiteral("DELETE FROM lekvor_tablo WHERE Kelime IN ('ev', 'su')"));
+
+        QVERIFY(failure([&] { t.edit(); }).startsWith(QLatin1String("conflict: ")));
+        QCOMPARE(t.state(), State::Browse);
+        t.remove(); // ev: already gone, no error
+        QCOMPARE(t.recordCount(), 2);
+        QCOMPARE(t.recNo(), 0);
+        t.refresh();
+        QCOMPARE(t.recordCount(), 1);
+        QCOMPARE(t.fieldText(QStringLiteral("Kelime")), "taş");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOpen)
+#include "tst_open.moc"

@@ -1,0 +1,396 @@
+// The entry view: navigation, the states and their transitions, the
+// finishing rule, locate, and an order kept right across its own writes.
+
+#include "fixture.h"
+#include "store/dataset.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace fixture;
+using store::State;
+
+namespace {
+
+const QString K = QStringLiteral("Kelime");
+const QString A1 = QStringLiteral("Anlam1");
+
+QStringList listed(const store::Dataset& ds) {
+    QStringList out;
+    for (int r = 0; r < ds.recordCount(); ++r)
+        out << ds.rowText(r, K);
+    return out;
+}
+
+// What a fresh open of the same file lists.
+QStringList listedAfresh(const QString& dir) {
+    store::Table t(QStringLiteral("Table2"));
+    t.setDatabaseName(dir);
+    t.open();
+    return listed(t);
+}
+
+} // namespace
+
+class TestTable : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+    std::unique_ptr<store::Table> t;
+
+    void openOn(const QStringList& words, Index index = Index::Ours) {
+        t.reset();
+        QFile::remove(tableFile(tmp.path()));
+        makeTable(tmp.path(), wordsOf(words), index);
+        t = std::make_unique<store::Table>(QStringLiteral("Table1"));
+        t->setDatabaseName(tmp.path());
+        t->open();
+    }
+    QStringList stored() const {
+        return Other(tableFile(tmp.path()))
+            .column(QStringLiteral("SELECT Kelime FROM lekvor_tablo ORDER BY Kelime"));
+    }
+
+private slots:
+    void opensOnTheFirstRecord() {
+        openOn({"su", "ev", "taş"});
+        QCOMPARE(t->state(), State::Browse);
+        QVERIFY(t->canModify() && !t->readOnly());
+        QCOMPARE(t->fieldNames(), QStringList({"Kelime", "Anlam1", "Anlam2"}));
+        QCOMPARE(t->fieldSize(K), 40);
+        QCOMPARE(t->fieldSize(A1), 0);
+        QCOMPARE(listed(*t), QStringList({"ev", "su", "taş"}));
+        QCOMPARE(t->recNo(), 0);
+        QCOMPARE(t->fieldText(A1), "ev 1");
+        QCOMPARE(t->rowText(2, QStringLiteral("anlam2")), "taş 2"); // field names ignore case
+        QCOMPARE(t->rowText(3, K), "");                             // past the end
+    }
+
+    void navigation() {
+        openOn({"a", "b", "c", "d"});
+        QVERIFY(t->bof() && !t->eof());
+        t->next();
+        t->next();
+        QCOMPARE(t->recNo(), 2);
+        t->last();
+        QVERIFY(t->eof() && !t->bof());
+        QCOMPARE(t->fieldText(K), "d");
+        t->next(); // stays on the last
+        QCOMPARE(t->recNo(), 3);
+        t->moveBy(-10);
+        QCOMPARE(t->recNo(), 0);
+        t->moveTo(2);
+        t->prior();
+        QCOMPARE(t->fieldText(K), "b");
+        t->moveTo(99);
+        QCOMPARE(t->recNo(), 3);
+        t->first();
+        QCOMPARE(t->recNo(), 0);
+    }
+
+    void emptyTable() {
+        openOn({});
+        QCOMPARE(t->recordCount(), 0);
+        QCOMPARE(t->recNo(), -1);
+        QVERIFY(t->bof() && t->eof() && t->isEmpty());
+        QCOMPARE(t->fieldText(K), "");
+        t->next();
+        t->last();
+        QCOMPARE(t->recNo(), -1);
+        QVERIFY(!t->locate(K, QStringLiteral("a")));
+        QCOMPARE(t->recNo(), -1);
+        QVERIFY_THROWS_EXCEPTION(store::DatasetError, t->remove());
+        // Edit on an empty table starts a new record.
+        t->edit();
+        QCOMPARE(t->state(), State::Insert);
+        t->setFieldText(K, QStringLiteral("ilk"));
+        t->post();
+        QCOMPARE(listed(*t), QStringList{"ilk"});
+        QCOMPARE(stored(), QStringList{"ilk"});
+    }
+
+    // A posted record stands at its new place in the order and stays current.
+    void editAndPostMovesTheRecord() {
+        openOn({"ada", "bal", "cep", "dal"});
+        QSignalSpy state(t.get(), &store::Dataset::stateChanged);
+        QSignalSpy field(t.get(), &store::Dataset::fieldChanged);
+        t->edit();
+        QCOMPARE(t->state(), State::Edit);
+        QVERIFY(!t->modified());
+        t->setFieldText(K, QStringLiteral("ada")); // the same text is no change
+        QVERIFY(!t->modified());
+        t->setFieldText(K, QStringLiteral("çam"));
+        QVERIFY(t->modified());
+        QCOMPARE(t->rowText(0, K), "çam"); // the grid shows the edit before post
+        QCOMPARE(stored().first(), "ada");
+        t->post();
+        QCOMPARE(t->state(), State::Browse);
+        QCOMPARE(listed(*t), QStringList({"bal", "cep", "çam", "dal"}));
+        QCOMPARE(t->recNo(), 2);
+        QCOMPARE(t->fieldText(A1), "ada 1");
+        QCOMPARE(state.count(), 2);
+        QCOMPARE(field.count(), 2); // edit() read the record, then one change
+        QCOMPARE(listedAfresh(tmp.path()), listed(*t));
+    }
+
+    void editingAFieldToEmptyStoresBlank() {
+        openOn({"ev"});
+        t->edit();
+        t->setFieldText(A1, QString());
+        t->post();
+        QCOMPARE(Other(tableFile(tmp.path()))
+                     .column(QStringLiteral("SELECT Anlam1 IS NULL FROM lekvor_tablo")),
+                 QStringList{"1"});
+    }
+
+    void setFieldTextNeedsEditAndAKnownField() {
+        openOn({"ev"});
+        QVERIFY_THROWS_EXCEPTION(store::DatasetError, t->setFieldText(K, QStringLiteral("x")));
+        try {
+            t->edit();
+            t->setFieldText(QStringLiteral("Anlam3"), QStringLiteral("x"));
+            QFAIL("no error");
+        } catch (const store::DatasetError& e) {
+            QCOMPARE(e.message(), "Table1: Field 'Anlam3' not found");
+        }
+    }
+
+    void insertAppendAndCancel() {
+        openOn({"a", "b", "c"});
+        t->moveTo(1);
+        t->insert();
+        QCOMPARE(t->state(), State::Insert);
+        QCOMPARE(t->recNo(), 1);
+        QCOMPARE(t->recordCount(), 4);
+        QCOMPARE(listed(*t), QStringList({"a", "", "b", "c"}));
+        t->cancel();
+        QCOMPARE(listed(*t), QStringList({"a", "b", "c"}));
+        QCOMPARE(t->fieldText(K), "b"); // the record current before
+
+        t->append();
+        QCOMPARE(t->recNo(), 3);
+        QVERIFY(t->eof());
+        t->cancel();
+        QCOMPARE(t->fieldText(K), "b");
+
+        t->insert();
+        t->remove(); // delete during insert = cancel
+        QCOMPARE(t->state(), State::Browse);
+        QCOMPARE(listed(*t), QStringList({"a", "b", "c"}));
+        QCOMPARE(stored(), QStringList({"a", "b", "c"}));
+    }
+
+    void insertAndPost() {
+        openOn({"ada", "dal"});
+        t->append();
+        t->setFieldText(K, QStringLiteral("Bal"));
+        t->setFieldText(A1, QStringLiteral("tatlı"));
+        t->post();
+        QCOMPARE(listed(*t), QStringList({"ada", "Bal", "dal"}));
+        QCOMPARE(t->recNo(), 1);
+        QCOMPARE(t->fieldText(A1), "tatlı");
+        QCOMPARE(stored(), QStringList({"Bal", "ada", "dal"}));
+    }
+
+    // Move, insert, append, refresh and locate post a changed record and
+    // cancel an unchanged one.
+    void finishingRule_data() {
+        QTest::addColumn<QString>("op");
+        for (const char* op : {"next", "prior", "first", "last", "moveTo", "insert", "append",
+                               "refresh", "locate", "locate not found"})
+            QTest::newRow(op) << QString::fromLatin1(op);
+    }
+    void finishingRule() {
+        QFETCH(QString, op);
+        const auto run = [&] {
+            if (op == "next")
+                t->next();
+            else if (op == "prior")
+                t->prior();
+            else if (op == "first")
+                t->first();
+            else if (op == "last")
+                t->last();
+            else if (op == "moveTo")
+                t->moveTo(0);
+            else if (op == "insert")
+                t->insert();
+            else if (op == "append")
+                t->append();
+            else if (op == "refresh")
+                t->refresh();
+            else if (op == "locate")
+                t->locate(K, QStringLiteral("a"));
+            else
+                t->locate(K, QStringLiteral("zz"));
+        };
+        // Changed: posted.
+        openOn({"a", "b", "c"});
+        t->moveTo(1);
+        t->edit();
+        t->setFieldText(A1, QStringLiteral("yeni"));
+        run();
+        QVERIFY(t->state() != State::Edit);
+        QCOMPARE(Other(tableFile(tmp.path()))
+                     .column(QStringLiteral("SELECT Anlam1 FROM lekvor_tablo WHERE Kelime='b'")),
+                 QStringList{"yeni"});
+        // Unchanged new record: dropped.
+        t->cancel();
+        t->moveTo(1);
+        t->insert();
+        run();
+        QCOMPARE(stored(), QStringList({"a", "b", "c"}));
+        // Changed new record: posted.
+        t->cancel();
+        t->insert();
+        t->setFieldText(K, QStringLiteral("bb"));
+        run();
+        QCOMPARE(stored(), QStringList({"a", "b", "bb", "c"}));
+    }
+
+    // The finished record may move; moveTo goes to the record that stood at
+    // the row, and the others count from the finished record's new place.
+    void movingAfterFinishing() {
+        openOn({"a", "b", "c", "d"});
+        t->moveTo(1);
+        t->insert();  // a, new, b, c, d
+        t->moveTo(3); // c: after the cancel it is row 2
+        QCOMPARE(t->fieldText(K), "c");
+
+        t->first();
+        t->edit();
+        t->setFieldText(K, QStringLiteral("z")); // moves to the end
+        t->moveTo(2);                            // c again, now at row 1
+        QCOMPARE(t->fieldText(K), "c");
+        QCOMPARE(listed(*t), QStringList({"b", "c", "d", "z"}));
+
+        t->moveTo(2);
+        t->edit();
+        t->setFieldText(K, QStringLiteral("a"));
+        t->next(); // d -> a moves to the front; next is the record after it
+        QCOMPARE(t->fieldText(K), "b");
+    }
+
+    void removeMakesTheNextCurrent() {
+        openOn({"a", "b", "c"});
+        t->moveTo(1);
+        QSignalSpy current(t.get(), &store::Dataset::currentChanged);
+        t->remove();
+        QCOMPARE(t->fieldText(K), "c");
+        QCOMPARE(current.count(), 1);
+        t->remove(); // the last: the new last becomes current
+        QCOMPARE(t->fieldText(K), "a");
+        t->edit();
+        t->setFieldText(K, QStringLiteral("x"));
+        t->remove(); // deletes the record being edited
+        QCOMPARE(t->state(), State::Browse);
+        QCOMPARE(t->recNo(), -1);
+        QCOMPARE(stored(), QStringList());
+    }
+
+    void closeDropsAnUnpostedRecord() {
+        openOn({"ev"});
+        t->edit();
+        t->setFieldText(K, QStringLiteral("değişik"));
+        t->close();
+        QCOMPARE(stored(), QStringList{"ev"});
+        t->open();
+        QCOMPARE(t->fieldText(K), "ev");
+    }
+
+    void refreshShowsOtherProgramsChanges() {
+        openOn({"b", "d"});
+        t->last();
+        Other(tableFile(tmp.path())).insert({QStringLiteral("a"), {}, {}});
+        QCOMPARE(t->recordCount(), 2);
+        t->refresh();
+        QCOMPARE(listed(*t), QStringList({"a", "b", "d"}));
+        QCOMPARE(t->fieldText(K), "d");
+    }
+
+    void locate_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("found"); // "" for nothing found
+        QTest::newRow("case ignored") << "CA"
+                                      << "cam";
+        QTest::newRow("c is not ç") << "c"
+                                    << "cam";
+        QTest::newRow("Turkish capital") << "ÇA"
+                                         << "Çam";
+        QTest::newRow("dotless") << "I"
+                                 << "ılık";
+        QTest::newRow("dotted") << "İ"
+                                << "iğne";
+        QTest::newRow("whole word") << "irmak"
+                                    << "";
+        QTest::newRow("u is not ü") << "uz"
+                                    << "uzun";
+        QTest::newRow("ü") << "Ü"
+                           << "üzüm";
+        QTest::newRow("nothing") << "zz"
+                                 << "";
+        QTest::newRow("past the last") << "zeytinyağı"
+                                       << "";
+    }
+    void locate() {
+        QFETCH(QString, text);
+        QFETCH(QString, found);
+        openOn({"Çam", "cam", "çay", "ılık", "Irmak", "iğne", "İnek", "üzüm", "uzun", "zeytin"});
+        t->last();
+        QCOMPARE(t->locate(K, text), !found.isEmpty());
+        QCOMPARE(t->fieldText(K), found.isEmpty() ? QStringLiteral("zeytin") : found);
+    }
+
+    void locateOtherField() {
+        openOn({"ev", "su"});
+        QVERIFY(t->locate(A1, QStringLiteral("SU ")));
+        QCOMPARE(t->fieldText(K), "su");
+    }
+
+    // The view keeps its order across its own writes without reading the
+    // table again; whatever it did, a fresh open must list the same.
+    void orderSurvivesManyWrites_data() {
+        QTest::addColumn<int>("index");
+        QTest::newRow("our file") << int(Index::Ours);
+        QTest::newRow("shell-made file") << int(Index::Shell);
+    }
+    void orderSurvivesManyWrites() {
+        QFETCH(int, index);
+        const QStringList pool = {"ev",    "Ev",    "EV",   "ekmek", "çam", "Cam", "ılık", "Irmak",
+                                  "iğne",  "İnek",  "âlem", "alem",  "kûr", "kür", "kur",  "",
+                                  "şeker", "Şeker", "su",   "zil",   "1",   "'a",  "a b"};
+        openOn(pool.mid(0, 8), Index(index));
+        QRandomGenerator rng(7);
+        for (int step = 0; step < 80; ++step) {
+            const QString word = pool[rng.bounded(int(pool.size()))];
+            if (t->recordCount() > 0)
+                t->moveTo(rng.bounded(t->recordCount()));
+            switch (rng.bounded(4)) {
+            case 0:
+                t->insert();
+                t->setFieldText(K, word);
+                break;
+            case 1:
+                t->append();
+                t->setFieldText(K, word);
+                break;
+            case 2:
+                t->edit();
+                t->setFieldText(K, word);
+                break;
+            default:
+                if (t->recordCount() > 0)
+                    t->remove();
+            }
+            const QString current = t->state() == State::Browse ? QString() : word;
+            t->post();
+            if (!current.isNull())
+                QCOMPARE(t->fieldText(K), current);
+        }
+        QCOMPARE(listed(*t), listedAfresh(tmp.path()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTable)
+#include "tst_table.moc"

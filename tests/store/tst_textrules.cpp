@@ -1,0 +1,204 @@
+// The engine's text rules: Turkish lower-casing and LIKE, in C++ and as the
+// SQL functions registered on a connection; and the data directory rule.
+
+#include "store/datadir.h"
+#include "store/error.h"
+#include "store/textrules.h"
+
+#include <QTest>
+#include <sqlite3.h>
+
+class TestTextRules : public QObject {
+    Q_OBJECT
+
+    sqlite3* db = nullptr;
+
+    // Runs a one-value select; "<null>" for NULL, "<error: text>" on failure.
+    QString sql(const QString& statement, const QStringList& args = {}) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, statement.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            return QStringLiteral("<error: %1>").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+        for (int i = 0; i < args.size(); ++i) {
+            const QByteArray a = args[i].toUtf8();
+            sqlite3_bind_text(st, i + 1, a.constData(), int(a.size()), SQLITE_TRANSIENT);
+        }
+        QString out;
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            out = t ? QString::fromUtf8(t) : QStringLiteral("<null>");
+        } else {
+            out = QStringLiteral("<error: %1>").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+        store::registerTextRules(db);
+    }
+    void cleanupTestCase() { sqlite3_close(db); }
+
+    void engineLower_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("lower");
+        QTest::newRow("dotted capital I") << "İSTANBUL"
+                                          << "istanbul";
+        QTest::newRow("dotless capital I") << "IŞIK"
+                                           << "ışık";
+        QTest::newRow("Turkish capitals") << "ÇĞÖŞÜ"
+                                          << "çğöşü";
+        QTest::newRow("circumflex") << "ÂÎÛ"
+                                    << "âîû";
+        QTest::newRow("other Latin") << "ÉCOLE Ñ"
+                                     << "école ñ";
+        QTest::newRow("Greek") << "ΩΣ"
+                               << "ωσ";
+        QTest::newRow("Kelvin sign") << QString(QChar(0x212A)) << "k";
+        QTest::newRow("already lower, digits, marks") << "abc 12 ' \" % _"
+                                                      << "abc 12 ' \" % _";
+        QTest::newRow("beyond 16 bits") << QString::fromUcs4(U"\U00010400") // DESERET CAPITAL
+                                        << QString::fromUcs4(U"\U00010428");
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void engineLower() {
+        QFETCH(QString, text);
+        QFETCH(QString, lower);
+        QCOMPARE(store::engineLower(text), lower);
+        QCOMPARE(sql(QStringLiteral("SELECT lower(?1)"), {text}), lower);
+    }
+
+    void sqlLowerKeepsNull() { QCOMPARE(sql(QStringLiteral("SELECT lower(NULL)")), "<null>"); }
+
+    void asciiLower() {
+        QCOMPARE(store::asciiLower(QStringLiteral("ABC İÇ I ş Z")), QStringLiteral("abc İÇ i ş z"));
+    }
+
+    void like_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("prefix") << "ab%"
+                                << "Abla" << true;
+        QTest::newRow("prefix equal") << "ab%"
+                                      << "ab" << true;
+        QTest::newRow("prefix too short") << "ab%"
+                                          << "a" << false;
+        QTest::newRow("i finds I") << "i%"
+                                   << "Irmak" << true;
+        QTest::newRow("i finds ı") << "i%"
+                                   << "ılık" << true;
+        QTest::newRow("ı finds İ") << "ı%"
+                                   << "İnek" << true;
+        QTest::newRow("I finds i") << "I%"
+                                   << "iğne" << true;
+        QTest::newRow("İ finds ı") << "İ%"
+                                   << "ılık" << true;
+        QTest::newRow("Turkish capital in text") << "%ş%"
+                                                 << "KARŞI" << true;
+        QTest::newRow("Turkish capital in pattern") << "Ç%"
+                                                    << "çay" << true;
+        QTest::newRow("c is not ç") << "c%"
+                                    << "çay" << false;
+        QTest::newRow("u is not ü nor û") << "u%"
+                                          << "üzüm" << false;
+        QTest::newRow("ü is not û") << "kü%"
+                                    << "kûr" << false;
+        QTest::newRow("other Latin capital") << "é%"
+                                             << "École" << true;
+        QTest::newRow("Kelvin sign is k") << "k%" << QString(QChar(0x212A)) + "elvin" << true;
+        QTest::newRow("underscore is one character") << "a_c"
+                                                     << "aşc" << true;
+        QTest::newRow("underscore needs one") << "a_c"
+                                              << "ac" << false;
+        QTest::newRow("underscore beyond 16 bits")
+            << "a_c" << QString::fromUcs4(U"a\U0001F600c") << true;
+        QTest::newRow("percent inside") << "a%e"
+                                        << "aile" << true;
+        QTest::newRow("percent inside, no e") << "a%e"
+                                              << "ağaç" << false;
+        QTest::newRow("percents in a row") << "a%%b"
+                                           << "ab" << true;
+        QTest::newRow("backtracking") << "%a%b"
+                                      << "xaxxab" << true;
+        QTest::newRow("backtracking fails") << "%a%b"
+                                            << "xbxa" << false;
+        QTest::newRow("whole text only") << "ab"
+                                         << "abc" << false;
+        QTest::newRow("apostrophe") << "o'%"
+                                    << "O'nun" << true;
+        QTest::newRow("quotation mark") << "\"%"
+                                        << "\"alıntı\"" << true;
+        QTest::newRow("blank") << " a%"
+                               << " ad" << true;
+        QTest::newRow("empty pattern, empty text") << ""
+                                                   << "" << true;
+        QTest::newRow("empty pattern") << ""
+                                       << "a" << false;
+        QTest::newRow("only percent") << "%"
+                                      << "" << true;
+        QTest::newRow("backslash is no escape") << "a\\%"
+                                                << "a\\b" << true;
+    }
+    void like() {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(bool, matches);
+        QCOMPARE(store::likeMatch(pattern, text), matches);
+        // text LIKE pattern, as the engine evaluates it
+        QCOMPARE(sql(QStringLiteral("SELECT ?1 LIKE ?2"), {text, pattern}),
+                 matches ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
+    void likeEscape() {
+        QVERIFY(store::likeMatch(QStringLiteral("a!%"), QStringLiteral("a%"), U'!'));
+        QVERIFY(!store::likeMatch(QStringLiteral("a!%"), QStringLiteral("ab"), U'!'));
+        QVERIFY(!store::likeMatch(QStringLiteral("a!"), QStringLiteral("a!"), U'!'));
+        QCOMPARE(sql(QStringLiteral("SELECT 'A_b' LIKE 'a!_%' ESCAPE '!'")), "1");
+        QCOMPARE(sql(QStringLiteral("SELECT 'Axb' LIKE 'a!_%' ESCAPE '!'")), "0");
+        QCOMPARE(sql(QStringLiteral("SELECT 'a' LIKE 'a' ESCAPE 'ab'")),
+                 "<error: ESCAPE expression must be a single character>");
+    }
+
+    void likeNull() {
+        QCOMPARE(sql(QStringLiteral("SELECT NULL LIKE 'a'")), "<null>");
+        QCOMPARE(sql(QStringLiteral("SELECT 'a' LIKE NULL")), "<null>");
+    }
+
+    // The pattern is compiled once per statement; a changing pattern over the
+    // rows of one statement must not reuse the old one.
+    void likePatternPerRow() {
+        QCOMPARE(sql(QStringLiteral("WITH t(w, p) AS (VALUES ('ab', 'a%'), ('ab', 'b%'), "
+                                    "('ba', 'b%'), ('ba', 'a%')) SELECT group_concat(w LIKE p, '') "
+                                    "FROM t")),
+                 "1010");
+    }
+
+    void dataDirectory_data() {
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<QString>("directory");
+        QTest::newRow("usual") << "/opt/sarvelik/bin/sarvelik"
+                               << "/opt/sarvelik/bin/Data";
+        QTest::newRow("at the root") << "/sarvelik"
+                                     << "/Data";
+        QTest::newRow("no directory") << "sarvelik"
+                                      << "Data";
+        QTest::newRow("blank in a name") << "/a b/ç/s"
+                                         << "/a b/ç/Data";
+    }
+    void dataDirectory() {
+        QFETCH(QString, executable);
+        QFETCH(QString, directory);
+        QCOMPARE(store::dataDirectoryFor(executable), directory);
+    }
+
+    void dataDirectoryOfThisProgram() {
+        QCOMPARE(store::dataDirectory(), QCoreApplication::applicationDirPath() + "/Data");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextRules)
+#include "tst_textrules.moc"
