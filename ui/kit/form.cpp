@@ -11,7 +11,25 @@
 namespace kit {
 namespace {
 QPointer<Form> g_mainForm;
-}
+
+// Notes the toolkit's request to end the program, which closes every window
+// first and is called off by a window that refuses to close.
+class EndRequestWatcher : public QObject {
+public:
+    explicit EndRequestWatcher(bool& seen) : seen_(seen) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Quit && watched == qApp)
+            seen_ = true;
+        return false;
+    }
+
+private:
+    bool& seen_;
+};
+
+} // namespace
 
 Form::Form(QWidget* parent) : QDialog(parent) {}
 
@@ -20,10 +38,16 @@ Form::~Form() {
         loop_->exit();
 }
 
-void Form::setMainForm(Form* form) { g_mainForm = form; }
-Form* Form::mainForm() { return g_mainForm; }
+void Form::setMainForm(Form* form) {
+    g_mainForm = form;
+}
+Form* Form::mainForm() {
+    return g_mainForm;
+}
 
-QWidget* Form::canvas() const { return canvas_ ? canvas_ : const_cast<Form*>(this); }
+QWidget* Form::canvas() const {
+    return canvas_ ? canvas_ : const_cast<Form*>(this);
+}
 
 void Form::created() {
     applyFrame();
@@ -62,6 +86,9 @@ void Form::applyFrame() {
 void Form::wrapInScrollArea() {
     auto* area = new QScrollArea(this);
     area->setFrameShape(QFrame::NoFrame);
+    // A form's scroll bars are no control of its own: they take no focus,
+    // and keys do not scroll.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setGeometry(0, 0, clientWidth_, clientHeight_);
     canvas_ = new QWidget;
     canvas_->setAutoFillBackground(true);
@@ -110,6 +137,8 @@ int Form::showModal() {
     activateWindow();
 
     QEventLoop loop;
+    endingProgram_ = false;
+    EndRequestWatcher watcher(endingProgram_);
     loop_ = &loop;
     if (modalResult_ == mrNone)
         loop.exec(QEventLoop::DialogExec);
@@ -141,7 +170,13 @@ void Form::setModalResult(int result) {
 void Form::closeEvent(QCloseEvent* event) {
     if (loop_) {
         setModalResult(mrCancel);
-        event->ignore(); // showModal hides the window when its loop ends
+        // showModal hides the window when its loop ends, once the event that
+        // closed it has reached its control; a request to end the program
+        // must not be refused, though.
+        if (endingProgram_)
+            event->accept();
+        else
+            event->ignore();
         return;
     }
     if (this == g_mainForm) {

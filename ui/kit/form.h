@@ -9,7 +9,6 @@
 
 #include <QDialog>
 #include <QPointer>
-
 #include <functional>
 
 class QEventLoop;
@@ -96,6 +95,7 @@ private:
     bool keyPreview_ = false, autoScroll_ = false;
     int modalResult_ = mrNone;
     QEventLoop* loop_ = nullptr;
+    bool endingProgram_ = false; // a request to end the program came during the showing
     QWidget* canvas_ = nullptr;
 };
 

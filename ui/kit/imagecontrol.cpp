@@ -4,10 +4,10 @@
 
 #include <QFile>
 #include <QHelpEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
-
 #include <stdexcept>
 
 namespace kit {
@@ -51,6 +51,14 @@ void ImageControl::setHint(const QString& hint) {
     setAccessibleName(hint);
 }
 
+bool ImageControl::actsAsButton() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&ImageControl::clicked));
+}
+
+void ImageControl::click() {
+    guard([this] { emit clicked(); });
+}
+
 void ImageControl::paintEvent(QPaintEvent*) {
     if (pixmap_.isNull())
         return;
@@ -72,10 +80,16 @@ void ImageControl::mousePressEvent(QMouseEvent* event) {
 void ImageControl::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
-    const bool click = pressed_ && rect().contains(event->position().toPoint());
+    const bool over = pressed_ && rect().contains(event->position().toPoint());
     pressed_ = false;
-    if (click)
-        guard([this] { emit clicked(); });
+    if (over)
+        click();
+    event->accept();
+}
+
+// The second press of a double click makes no click of its own.
+void ImageControl::mouseDoubleClickEvent(QMouseEvent* event) {
+    pressed_ = false;
     event->accept();
 }
 

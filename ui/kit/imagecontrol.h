@@ -44,6 +44,11 @@ public:
     QString hint() const { return hint_; }
     void setHint(const QString& hint);
 
+    // A control with a click handler is a picture button.
+    bool actsAsButton() const;
+    // Runs the click handler, inside the guard, as a click would.
+    void click();
+
 signals:
     void clicked();
     void mouseMoved();
@@ -53,6 +58,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:

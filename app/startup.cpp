@@ -1,0 +1,41 @@
+#include "startup.h"
+
+#include "application.h"
+#include "ui/about/hakkinda_form.h"
+#include "ui/entry/giris_form.h"
+#include "ui/kit/guard.h"
+#include "ui/main/ana_form.h"
+#include "ui/search/ara_form.h"
+#include "windowset.h"
+
+namespace app {
+
+int run(int& argc, char** argv) {
+    // The windows keep their pixel layout on every screen, and the about
+    // window scales itself by the screen's pixels per inch; Qt's own scaling
+    // would do both jobs over again.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    Application application(argc, argv);
+    WindowSet windows;
+    try {
+        windows.create(ana_form);
+        windows.create(ara_form);
+        windows.create(giris_form);
+        windows.create(hakkinda_form);
+    } catch (...) {
+        // A window that cannot even be built from its description leaves
+        // nothing to run.
+        kit::reportCurrentException();
+        return 1;
+    }
+
+    const int exitCode = windows.run();
+
+    // Work that must be done while the windows still exist, before they are
+    // destroyed, is added here with windows.atEnd().
+    windows.end();
+    return exitCode;
+}
+
+} // namespace app

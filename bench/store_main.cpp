@@ -1,0 +1,820 @@
+// sarvelik-bench-store: the word store's figures on one word table, each
+// beside the bare engine's figure for the same answer.
+//
+//   sarvelik-bench-store --data DIR [--label NAME] [--tsv FILE] [--seed N]
+//                        [--scale F] [--only word,meaning,all,entry,size] [--no-bare]
+//
+// The program's side drives store::Query and store::Table exactly as the
+// search and entry windows do. The bare side is the plainest use of the
+// engine's C API on a connection of its own with our text rules registered:
+// one statement giving the same rows, stepped to the end for the count, the
+// first screenful read, then the current row's meanings. Both sides answer
+// every text, alternately first, and their answers are compared: a
+// difference is printed and noted in the report, for the figures would mean
+// nothing then.
+
+#include "harness.h"
+
+#include "store/dataset.h"
+#include "store/engine.h"
+#include "store/error.h"
+#include "store/schema.h"
+#include "store/search.h"
+#include "store/textrules.h"
+#include "wordgen.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <cstdio>
+#include <memory>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kScreen = 20; // rows of a list the user sees at once
+
+struct Options {
+    QString dir;
+    QString label;
+    QString tsv;
+    std::uint64_t seed = 1;
+    double scale = 1;    // multiplies every sample count
+    bool noBare = false; // the program's side only, for profiling it
+    QStringList only;
+    bool wants(const char* section) const {
+        return only.isEmpty() || only.contains(QLatin1String(section));
+    }
+    int count(int n) const { return qMax(3, int(n * scale)); }
+};
+
+// What the user sees of a result: the count, the first screenful of words
+// and the meanings of the current row.
+struct Answer {
+    qint64 count = -1;
+    QStringList screen;
+    QString anlam1;
+    QString anlam2;
+    bool operator==(const Answer&) const = default;
+};
+
+QString describe(const Answer& a) {
+    return QStringLiteral("%1 rows, first [%2]")
+        .arg(a.count)
+        .arg(a.screen.mid(0, 3).join(QStringLiteral(", ")));
+}
+
+// --- the bare side
+
+class Bare {
+public:
+    explicit Bare(const QString& file) {
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, SQLITE_OPEN_READWRITE,
+                            nullptr) != SQLITE_OK)
+            fail();
+        sqlite3_busy_timeout(db_, store::kBusyTimeoutMs);
+        store::registerTextRules(db_);
+    }
+    ~Bare() { sqlite3_close_v2(db_); }
+    Bare(const Bare&) = delete;
+    Bare& operator=(const Bare&) = delete;
+
+    [[noreturn]] void fail() const { throw store::Error(QString::fromUtf8(sqlite3_errmsg(db_))); }
+
+    // A statement prepared for this one use, finalized when it goes away.
+    struct Stmt {
+        sqlite3_stmt* st = nullptr;
+        ~Stmt() { sqlite3_finalize(st); }
+    };
+    std::unique_ptr<Stmt> prepare(const QString& sql) {
+        auto s = std::make_unique<Stmt>();
+        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &s->st, nullptr) != SQLITE_OK)
+            fail();
+        return s;
+    }
+    void bind(sqlite3_stmt* st, const QString& name, const QString& text) {
+        const int i = sqlite3_bind_parameter_index(st, name.toUtf8().constData());
+        const QByteArray t = text.toUtf8();
+        if (i > 0)
+            sqlite3_bind_text64(st, i, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
+                                SQLITE_UTF8);
+    }
+    bool step(sqlite3_stmt* st) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            fail();
+        return false;
+    }
+    // The first column of the first row, with the statement done at once:
+    // a pending read would hold back the program's writes.
+    qint64 number(const QString& sql) {
+        auto s = prepare(sql);
+        return step(s->st) ? sqlite3_column_int64(s->st, 0) : 0;
+    }
+    void exec(const QString& sql) {
+        if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail();
+    }
+    sqlite3* handle() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+QString text(sqlite3_stmt* st, int column) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                             sqlite3_column_bytes(st, column));
+}
+
+void bareMeanings(Bare& b, qint64 rowid, Answer& a) {
+    auto s = b.prepare(QStringLiteral("SELECT Anlam1, Anlam2 FROM lekvor_tablo WHERE rowid = ?1"));
+    sqlite3_bind_int64(s->st, 1, rowid);
+    if (b.step(s->st)) {
+        a.anlam1 = text(s->st, 0);
+        a.anlam2 = text(s->st, 1);
+    }
+}
+
+// A select of rowid and Kelime in the view's order: every row counted, the
+// first screenful kept, the first row's meanings read.
+Answer bareList(Bare& b, const QString& sql, const QList<QPair<QString, QString>>& params) {
+    auto s = b.prepare(sql);
+    for (const auto& [name, value] : params)
+        b.bind(s->st, name, value);
+    Answer a;
+    a.count = 0;
+    qint64 first = -1;
+    while (b.step(s->st)) {
+        if (a.count == 0)
+            first = sqlite3_column_int64(s->st, 0);
+        if (a.count < kScreen)
+            a.screen << text(s->st, 1);
+        ++a.count;
+    }
+    if (first >= 0)
+        bareMeanings(b, first, a);
+    return a;
+}
+
+// --- the program's side
+
+Answer programSearch(store::Query& q, const QString& searchText, int mode) {
+    store::setSearchStatement(q, store::searchStatement(searchText, mode));
+    q.open();
+    Answer a;
+    a.count = q.recordCount();
+    for (int row = 0; row < qMin<qint64>(kScreen, a.count); ++row)
+        a.screen << q.rowText(row, QStringLiteral("Kelime"));
+    if (a.count > 0) {
+        a.anlam1 = q.fieldText(QStringLiteral("Anlam1"));
+        a.anlam2 = q.fieldText(QStringLiteral("Anlam2"));
+    }
+    return a;
+}
+
+// The screenful the entry grid shows from a row on, and the current meanings.
+Answer programScreen(store::Table& t, int from) {
+    Answer a;
+    a.count = t.recordCount();
+    for (int row = from; row < qMin(from + kScreen, int(a.count)); ++row)
+        a.screen << t.rowText(row, QStringLiteral("Kelime"));
+    a.anlam1 = t.fieldText(QStringLiteral("Anlam1"));
+    a.anlam2 = t.fieldText(QStringLiteral("Anlam2"));
+    return a;
+}
+
+// --- texts to type, taken from the table itself
+
+struct Sampled {
+    QString kelime, anlam1, anlam2;
+};
+
+std::vector<Sampled> sampleRows(Bare& b, bench::Rng& rng, int n) {
+    const qint64 maxRowid = b.number(QStringLiteral("SELECT max(rowid) FROM lekvor_tablo"));
+    std::vector<Sampled> rows;
+    if (maxRowid <= 0)
+        return rows;
+    auto s = b.prepare(QStringLiteral(
+        "SELECT Kelime, Anlam1, Anlam2 FROM lekvor_tablo WHERE rowid >= ?1 ORDER BY rowid LIMIT 1"));
+    for (int i = 0; i < n; ++i) {
+        sqlite3_reset(s->st);
+        sqlite3_bind_int64(s->st, 1, 1 + qint64(rng.below(std::uint64_t(maxRowid))));
+        if (b.step(s->st))
+            rows.push_back({text(s->st, 0), text(s->st, 1), text(s->st, 2)});
+    }
+    return rows;
+}
+
+// How a user types a word: as written, with a capital first, or in capitals.
+QString typed(const QString& word, bench::Rng& rng) {
+    static const QLocale turkish(QLocale::Turkish);
+    const double how = rng.unit();
+    if (how < 0.7)
+        return word;
+    if (how < 0.9)
+        return turkish.toUpper(word.left(1)) + word.mid(1);
+    return turkish.toUpper(word);
+}
+
+// The texts the search box holds keystroke after keystroke, 2 to 6
+// characters, after the program's own lower-casing.
+QStringList keystrokeTexts(const std::vector<Sampled>& rows, bench::Rng& rng) {
+    QStringList texts;
+    for (const Sampled& r : rows) {
+        const QString t = typed(r.kelime, rng);
+        for (int n = 2; n <= qMin<qsizetype>(6, t.size()); ++n)
+            texts << store::asciiLower(t.left(n));
+    }
+    return texts;
+}
+
+// Pieces of meanings, 3 to 8 characters: a random word of a random meaning
+// (mostly frequent words) or its longest word (mostly rare ones).
+QStringList meaningTexts(const std::vector<Sampled>& rows, bench::Rng& rng) {
+    static const QRegularExpression nonLetters(QStringLiteral("[^\\p{L}]+"));
+    QStringList texts;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QString meaning = rows[i].anlam2.isEmpty() || rng.chance(0.7) ? rows[i].anlam1
+                                                                            : rows[i].anlam2;
+        QStringList words = meaning.split(nonLetters, Qt::SkipEmptyParts);
+        words.removeIf([](const QString& w) { return w.size() < 3; });
+        if (words.isEmpty())
+            continue;
+        QString w;
+        if (i % 2) {
+            w = words[qsizetype(rng.below(std::uint64_t(words.size())))];
+        } else {
+            for (const QString& x : words) {
+                if (x.size() > w.size())
+                    w = x;
+            }
+        }
+        const int length = qMin(int(w.size()), 3 + int(rng.below(6)));
+        const int start = rng.chance(0.6) ? 0 : int(rng.below(std::uint64_t(w.size() - length + 1)));
+        texts << store::asciiLower(typed(w.mid(start, length), rng));
+    }
+    return texts;
+}
+
+// --- sections
+
+struct Run {
+    Options opt;
+    QString file;
+    Bare bare;
+    bench::Rng rng;
+    bench::Report report;
+    qint64 words = 0;
+    store::Query query{QStringLiteral("Query1")};
+    store::Table table{QStringLiteral("Table1")};
+    int mismatches = 0;
+
+    Run(const Options& o, const QString& path, qint64 n)
+        : opt(o), file(path), bare(path), rng(o.seed), report(o.label, n), words(n) {
+        query.setDatabaseName(opt.dir);
+        table.setDatabaseName(opt.dir);
+    }
+
+    bool same(const QString& what, const QString& input, const Answer& program,
+              const Answer& engine) {
+        if (opt.noBare || program == engine)
+            return true;
+        ++mismatches;
+        std::fprintf(stderr, "DIFFERENT ANSWER %s \"%s\": program %s; bare %s\n",
+                     qPrintable(what), qPrintable(input), qPrintable(describe(program)),
+                     qPrintable(describe(engine)));
+        return false;
+    }
+
+    QString differNote(int before) const {
+        return mismatches > before
+                   ? QStringLiteral("%1 answers differ from the bare engine's").arg(mismatches -
+                                                                                    before)
+                   : QString();
+    }
+
+    // Program and bare steps of one sample, alternately first.
+    template <typename P, typename B>
+    void pair(int i, std::vector<double>& tp, std::vector<double>& tb, P&& program, B&& engine) {
+        if (opt.noBare) {
+            tp.push_back(bench::timeMs(program));
+        } else if (i % 2) {
+            tb.push_back(bench::timeMs(engine));
+            tp.push_back(bench::timeMs(program));
+        } else {
+            tp.push_back(bench::timeMs(program));
+            tb.push_back(bench::timeMs(engine));
+        }
+    }
+
+    void sizes() {
+        const double total = double(QFileInfo(file).size()) / 1e6;
+        const double index = double(bare.number(QStringLiteral("SELECT coalesce(sum(pgsize), 0) "
+                                                               "FROM dbstat WHERE name = '%1'")
+                                                    .arg(QLatin1String(store::kIndexName)))) /
+                             1e6;
+        report.addValue(QStringLiteral("file"), QStringLiteral("word table file"), total,
+                        QStringLiteral("MB"));
+        report.addValue(QStringLiteral("file"), QStringLiteral("  of which the index sirala"),
+                        index, QStringLiteral("MB"));
+        report.addValue(QStringLiteral("file"), QStringLiteral("  without sirala"), total - index,
+                        QStringLiteral("MB"));
+    }
+
+    void entryOpen() {
+        // As at start-up: the search view is open on its empty statement,
+        // so the connection is already there.
+        store::setSearchStatement(query, {QLatin1String(store::kEmptySearchSql), {}});
+        query.open();
+        std::vector<double> tp, tb;
+        const int before = mismatches;
+        const QString order = store::orderBySql();
+        for (int i = 0, n = opt.count(5); i < n; ++i) {
+            table.close();
+            Answer p, e;
+            pair(i, tp, tb,
+                 [&] {
+                     table.open();
+                     p = programScreen(table, 0);
+                 },
+                 [&] {
+                     const qint64 count =
+                         bare.number(QStringLiteral("SELECT count(*) FROM lekvor_tablo"));
+                     e = bareList(bare,
+                                  QStringLiteral("SELECT rowid, Kelime FROM lekvor_tablo "
+                                                 "ORDER BY %1 LIMIT %2")
+                                      .arg(order)
+                                      .arg(kScreen),
+                                  {});
+                     e.count = count;
+                 });
+            same(QStringLiteral("entry open"), {}, p, e);
+        }
+        report.addTimed(QStringLiteral("entry view"), QStringLiteral("open + first screenful"), tp,
+                        tb, {1000, -1},
+                        differNote(before).isEmpty()
+                            ? QStringLiteral("bare: count(*) + first 20 by the index")
+                            : differNote(before));
+    }
+
+    void wordSearch() {
+        const QStringList texts = keystrokeTexts(sampleRows(bare, rng, opt.count(60)), rng);
+        std::vector<double> tp, tb, ts;
+        std::vector<double> sizes;
+        const int before = mismatches;
+        const QString order = store::orderBySql();
+        const QString key = store::sortKeySql();
+        const int scanEvery = qMax(1, int(texts.size()) / opt.count(30));
+        for (int i = 0; i < texts.size(); ++i) {
+            const QString& t = texts[i];
+            const store::SearchStatement st = store::searchStatement(t, store::ByWord);
+            // The same key range and LIKE, written plainly over the covering index.
+            QString where = QStringLiteral("lower(Kelime) LIKE :p");
+            for (const auto& [name, value] : st.params) {
+                if (name == QLatin1String(":lo"))
+                    where = QStringLiteral("%1 >= :lo AND %1 < :hi AND ").arg(key) + where;
+            }
+            const QString sql =
+                QStringLiteral("SELECT rowid, Kelime FROM lekvor_tablo WHERE %1 ORDER BY %2")
+                    .arg(where, order);
+            Answer p, e;
+            pair(i, tp, tb, [&] { p = programSearch(query, t, store::ByWord); },
+                 [&] { e = bareList(bare, sql, st.params); });
+            same(QStringLiteral("word search"), t, p, e);
+            sizes.push_back(double(p.count));
+            if (i % scanEvery == 0 && !opt.noBare) {
+                // What the index saves: the plain LIKE over every word.
+                Answer s;
+                ts.push_back(bench::timeMs([&] {
+                    s = bareList(bare,
+                                 QStringLiteral("SELECT rowid, Kelime FROM lekvor_tablo "
+                                                "WHERE lower(Kelime) LIKE :p ORDER BY %1")
+                                     .arg(order),
+                                 {{QStringLiteral(":p"), t + QLatin1Char('%')}});
+                }));
+                same(QStringLiteral("word search (full scan)"), t, p, s);
+            }
+        }
+        const bench::Stats rows = bench::stats(sizes);
+        QString note = QStringLiteral("rows per keystroke: median %1, p95 %2, max %3")
+                           .arg(rows.median)
+                           .arg(rows.p95)
+                           .arg(rows.max);
+        if (!differNote(before).isEmpty())
+            note = differNote(before) + QStringLiteral("; ") + note;
+        report.addTimed(QStringLiteral("search"),
+                        QStringLiteral("by word, 2-6 chars: open+count+20 rows+meanings"), tp, tb,
+                        {10, 30}, note);
+        bench::Row scan;
+        if (ts.empty())
+            return;
+        scan.section = QStringLiteral("search");
+        scan.op = QStringLiteral("  bare LIKE full scan for the same answers");
+        scan.program = bench::stats(ts);
+        scan.note = QStringLiteral("reference: what the index range saves");
+        report.add(scan);
+    }
+
+    void meaningSearch() {
+        const QStringList texts = meaningTexts(sampleRows(bare, rng, opt.count(40)), rng);
+        std::vector<double> tp, tb, commonP, commonB, rareP, rareB;
+        const int before = mismatches;
+        // The plain LIKE over every row, read straight through the table; the
+        // statement as written plainly, without NOT INDEXED, lets the engine
+        // walk the index for the order and visit the table row by row.
+        const QString plain = QStringLiteral("SELECT rowid, Kelime FROM lekvor_tablo%1 WHERE "
+                                             "lower(Anlam1) LIKE :p OR lower(Anlam2) LIKE :p "
+                                             "ORDER BY %2");
+        const QString scan = plain.arg(QStringLiteral(" NOT INDEXED"), store::orderBySql());
+        const QString byIndex = plain.arg(QString(), store::orderBySql());
+        const double commonAt = qMax(1.0, double(words) / 1000);
+        const int plainEvery = qMax(1, int(texts.size()) / opt.count(6));
+        std::vector<double> tplain;
+        for (int i = 0; i < texts.size(); ++i) {
+            const QString& t = texts[i];
+            const QList<QPair<QString, QString>> params = {
+                {QStringLiteral(":p"), QLatin1Char('%') + t + QLatin1Char('%')}};
+            Answer p, e;
+            pair(i, tp, tb, [&] { p = programSearch(query, t, store::ByMeaning); },
+                 [&] { e = bareList(bare, scan, params); });
+            same(QStringLiteral("meaning search"), t, p, e);
+            if (i % plainEvery == 0 && !opt.noBare) {
+                Answer x;
+                tplain.push_back(bench::timeMs([&] { x = bareList(bare, byIndex, params); }));
+                same(QStringLiteral("meaning search (index order)"), t, p, x);
+            }
+            const bool common = double(p.count) >= commonAt;
+            (common ? commonP : rareP).push_back(tp.back());
+            if (!opt.noBare)
+                (common ? commonB : rareB).push_back(tb.back());
+        }
+        const QString note = !differNote(before).isEmpty() ? differNote(before)
+                             : opt.noBare ? QString()
+                                          : QStringLiteral("answers equal the plain LIKE's");
+        report.addTimed(QStringLiteral("search"),
+                        QStringLiteral("by meaning, 3-8 chars: open+count+20 rows+meanings"), tp,
+                        tb, {50, 150}, note);
+        report.addTimed(QStringLiteral("search"),
+                        QStringLiteral("  common texts (>= 0.1% of words match)"), commonP,
+                        commonB, {50, 150});
+        report.addTimed(QStringLiteral("search"), QStringLiteral("  rare texts"), rareP, rareB,
+                        {50, 150});
+        bench::Row row;
+        row.section = QStringLiteral("search");
+        row.op = QStringLiteral("  bare, same LIKE without NOT INDEXED");
+        row.program = bench::stats(tplain);
+        row.note = QStringLiteral("reference: the engine's own plan walks sirala");
+        if (!tplain.empty())
+            report.add(row);
+    }
+
+    void listAll() {
+        std::vector<double> tp, tb;
+        const int before = mismatches;
+        for (int i = 0, n = opt.count(10); i < n; ++i) {
+            Answer p, e;
+            pair(i, tp, tb, [&] { p = programSearch(query, QStringLiteral("*"), store::ByWord); },
+                 [&] {
+                     const qint64 count =
+                         bare.number(QStringLiteral("SELECT count(*) FROM lekvor_tablo"));
+                     e = bareList(bare,
+                                  QStringLiteral("SELECT rowid, Kelime FROM lekvor_tablo "
+                                                 "ORDER BY %1 LIMIT %2")
+                                      .arg(store::orderBySql())
+                                      .arg(kScreen),
+                                  {});
+                     e.count = count;
+                 });
+            same(QStringLiteral("list all"), QStringLiteral("*"), p, e);
+        }
+        report.addTimed(QStringLiteral("search"), QStringLiteral("\"*\": open+count+20 rows+meanings"),
+                        tp, tb, {100, -1},
+                        differNote(before).isEmpty()
+                            ? QStringLiteral("bare: count(*) + first 20 by the index")
+                            : differNote(before));
+    }
+
+    void jump() {
+        std::vector<Sampled> rows = sampleRows(bare, rng, opt.count(200));
+        std::vector<double> tp, tb;
+        const int before = mismatches;
+        const QString sql = QStringLiteral("SELECT rowid, Kelime FROM lekvor_tablo WHERE %1 >= ?1 "
+                                           "ORDER BY %2 LIMIT %3")
+                                .arg(store::sortKeySql(), store::orderBySql())
+                                .arg(kScreen);
+        const QByteArray mark = QString::fromUcs4(&store::kKeyMark, 1).toUtf8();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            QString t = typed(rows[i].kelime, rng).left(1 + int(rng.below(8)));
+            if (i % 10 == 9)
+                t += QStringLiteral("qx"); // no word holds it
+            Answer p, e;
+            pair(int(i), tp, tb,
+                 [&] {
+                     if (table.locate(QStringLiteral("Kelime"), t))
+                         p = programScreen(table, table.recNo());
+                 },
+                 [&] {
+                     auto s = bare.prepare(sql);
+                     const QByteArray k = store::sortKey(t);
+                     sqlite3_bind_text64(s->st, 1, k.constData(), sqlite3_uint64(k.size()),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+                     qint64 first = -1;
+                     while (bare.step(s->st)) {
+                         if (first < 0) {
+                             const QByteArray found = store::sortKey(text(s->st, 1));
+                             if (!found.startsWith(k) ||
+                                 QByteArrayView(found).sliced(k.size()).startsWith(mark))
+                                 break; // not found: nothing moves
+                             first = sqlite3_column_int64(s->st, 0);
+                         }
+                         e.screen << text(s->st, 1);
+                     }
+                     if (first >= 0)
+                         bareMeanings(bare, first, e);
+                     else
+                         e.screen.clear();
+                 });
+            // The grid's list ends at the table's end; the bare one too. The
+            // count is the view's own, which the bare side has no need of.
+            p.count = -1;
+            same(QStringLiteral("jump"), t, p, e);
+        }
+        report.addTimed(QStringLiteral("entry view"), QStringLiteral("jump (locate) + screenful"),
+                        tp, tb, {20, -1},
+                        differNote(before).isEmpty()
+                            ? QStringLiteral("bare: key seek, 20 rows from it")
+                            : differNote(before));
+    }
+
+    void pages() {
+        std::vector<double> tp, tb;
+        const int before = mismatches;
+        const QString key = store::sortKeySql();
+        const QString order = store::orderBySql();
+        // Keyset paging: the rows after the last one shown, by the index.
+        const QString nextSql =
+            QStringLiteral("SELECT rowid, Kelime, %1 FROM lekvor_tablo WHERE %1 >= :k AND "
+                           "(%1 > :k OR Kelime > :w OR (Kelime = :w AND rowid > :r)) "
+                           "ORDER BY %2 LIMIT %3")
+                .arg(key, order)
+                .arg(kScreen);
+        const QString firstSql = QStringLiteral("SELECT rowid, Kelime, %1 FROM lekvor_tablo "
+                                                "ORDER BY %2 LIMIT %3")
+                                     .arg(key, order)
+                                     .arg(kScreen);
+        table.first();
+        QString lastKey, lastWord;
+        qint64 lastRowid = 0;
+        bool bareAtTop = true;
+        auto barePage = [&](Answer& e) {
+            auto s = bare.prepare(bareAtTop ? firstSql : nextSql);
+            if (!bareAtTop) {
+                bare.bind(s->st, QStringLiteral(":k"), lastKey);
+                bare.bind(s->st, QStringLiteral(":w"), lastWord);
+                sqlite3_bind_int64(s->st, sqlite3_bind_parameter_index(s->st, ":r"), lastRowid);
+            }
+            qint64 first = -1;
+            while (bare.step(s->st)) {
+                if (first < 0)
+                    first = sqlite3_column_int64(s->st, 0);
+                e.screen << text(s->st, 1);
+                lastRowid = sqlite3_column_int64(s->st, 0);
+                lastWord = text(s->st, 1);
+                lastKey = text(s->st, 2);
+            }
+            bareAtTop = false;
+            if (first >= 0)
+                bareMeanings(bare, first, e);
+        };
+        // The first page is where both start; each sample is one step down.
+        Answer top;
+        barePage(top);
+        for (int i = 0, n = opt.count(500); i < n; ++i) {
+            if (table.recNo() + kScreen >= table.recordCount()) {
+                table.first();
+                bareAtTop = true;
+                Answer again;
+                barePage(again);
+            }
+            Answer p, e;
+            pair(i, tp, tb,
+                 [&] {
+                     table.moveBy(kScreen);
+                     p = programScreen(table, table.recNo());
+                     p.screen = p.screen.mid(0, kScreen);
+                     p.count = -1;
+                 },
+                 [&] { barePage(e); });
+            // The last page of the table is shorter on both sides.
+            p.screen = p.screen.mid(0, e.screen.size());
+            same(QStringLiteral("page step"), QString::number(i), p, e);
+        }
+        report.addTimed(QStringLiteral("entry view"),
+                        QStringLiteral("page step: next 20 rows + meanings, top to bottom"), tp,
+                        tb, {16, -1},
+                        differNote(before).isEmpty()
+                            ? QStringLiteral("bare: keyset seek on the index")
+                            : differNote(before));
+    }
+
+    // A changed meaning posted, then the old one posted back.
+    void posts(const QString& op, int samples, bool withBare) {
+        std::vector<double> tp, tb;
+        const qint64 maxRowid = bare.number(QStringLiteral("SELECT max(rowid) FROM lekvor_tablo"));
+        const QString field = QStringLiteral("Anlam1");
+        for (int i = 0; i < samples; ++i) {
+            table.moveTo(int(rng.below(std::uint64_t(table.recordCount()))));
+            const QString old = table.fieldText(field);
+            for (const QString& value : {old + QStringLiteral(" Düzeltme."), old}) {
+                tp.push_back(bench::timeMs([&] {
+                    table.edit();
+                    table.setFieldText(field, value);
+                    table.post();
+                }));
+            }
+            if (!withBare || opt.noBare)
+                continue;
+            // The bare side changes a row of its own choosing the same way.
+            auto sel = bare.prepare(
+                QStringLiteral("SELECT rowid, Anlam1 FROM lekvor_tablo WHERE rowid >= ?1 LIMIT 1"));
+            sqlite3_bind_int64(sel->st, 1, 1 + qint64(rng.below(std::uint64_t(maxRowid))));
+            if (!bare.step(sel->st))
+                continue;
+            const qint64 rowid = sqlite3_column_int64(sel->st, 0);
+            const bool wasNull = sqlite3_column_type(sel->st, 1) == SQLITE_NULL;
+            const QString bareOld = text(sel->st, 1);
+            for (int k = 0; k < 2; ++k) {
+                tb.push_back(bench::timeMs([&] {
+                    auto up = bare.prepare(
+                        QStringLiteral("UPDATE lekvor_tablo SET Anlam1 = ?1 WHERE rowid = ?2"));
+                    if (k == 0)
+                        bare.bind(up->st, QStringLiteral("?1"), bareOld + QStringLiteral(" Düzeltme."));
+                    else if (!wasNull)
+                        bare.bind(up->st, QStringLiteral("?1"), bareOld);
+                    sqlite3_bind_int64(up->st, 2, rowid);
+                    bare.step(up->st);
+                }));
+            }
+        }
+        report.addTimed(QStringLiteral("entry view"), op, tp, tb, {20, -1},
+                        withBare ? QStringLiteral("edit + change Anlam1 + post; bare: UPDATE")
+                                 : QString());
+    }
+
+    void appendAndDelete() {
+        bench::WordGenerator gen(opt.seed + 7);
+        std::vector<double> appendP, appendB, deleteP, deleteB;
+        const int before = mismatches;
+        for (int i = 0, n = opt.count(50); i < n; ++i) {
+            bench::WordRecord r;
+            gen.next(r);
+            const QString w = QString::fromStdString(r.kelime);
+            const QString a1 = QString::fromStdString(r.anlam1);
+            appendP.push_back(bench::timeMs([&] {
+                table.append();
+                table.setFieldText(QStringLiteral("Kelime"), w);
+                table.setFieldText(QStringLiteral("Anlam1"), a1);
+                table.post();
+            }));
+            if (table.fieldText(QStringLiteral("Kelime")) != w) {
+                ++mismatches;
+                std::fprintf(stderr, "DIFFERENT ANSWER append: %s is not current\n", qPrintable(w));
+            }
+            deleteP.push_back(bench::timeMs([&] { table.remove(); }));
+            if (opt.noBare)
+                continue;
+
+            qint64 rowid = 0;
+            appendB.push_back(bench::timeMs([&] {
+                auto s = bare.prepare(QStringLiteral(
+                    "INSERT INTO lekvor_tablo (Kelime, Anlam1) VALUES (?1, ?2)"));
+                bare.bind(s->st, QStringLiteral("?1"), w);
+                bare.bind(s->st, QStringLiteral("?2"), a1);
+                bare.step(s->st);
+                rowid = sqlite3_last_insert_rowid(bare.handle());
+            }));
+            deleteB.push_back(bench::timeMs([&] {
+                auto s = bare.prepare(QStringLiteral("DELETE FROM lekvor_tablo WHERE rowid = ?1"));
+                sqlite3_bind_int64(s->st, 1, rowid);
+                bare.step(s->st);
+            }));
+        }
+        report.addTimed(QStringLiteral("entry view"), QStringLiteral("append + post"), appendP,
+                        appendB, {20, -1},
+                        differNote(before).isEmpty() ? QStringLiteral("bare: INSERT")
+                                                     : differNote(before));
+        report.addTimed(QStringLiteral("entry view"), QStringLiteral("delete"), deleteP, deleteB,
+                        {20, -1}, QStringLiteral("bare: DELETE"));
+    }
+
+    void memory() {
+        QFile status(QStringLiteral("/proc/self/status"));
+        double now = -1;
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("VmRSS:"))
+                    now = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+            }
+        }
+        report.addValue(QStringLiteral("memory"),
+                        QStringLiteral("resident now (both views open)"), now,
+                        QStringLiteral("MB"));
+        report.addValue(QStringLiteral("memory"), QStringLiteral("peak resident (getrusage)"),
+                        bench::peakRssMb(), QStringLiteral("MB"), 200,
+                        QStringLiteral("the whole bench process, bare connection included"));
+    }
+};
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: sarvelik-bench-store --data DIR [--label NAME] [--tsv FILE] [--seed N]\n"
+                 "                            [--scale F] [--only word,meaning,all,entry,size]\n"
+                 "                            [--no-bare]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    Options opt;
+    QStringList args = app.arguments().mid(1);
+    if (args.removeAll(QStringLiteral("--no-bare")))
+        opt.noBare = true;
+    for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
+        const QString& a = args[i];
+        const QString& v = args[i + 1];
+        if (a == QLatin1String("--data"))
+            opt.dir = QFileInfo(v).absoluteFilePath();
+        else if (a == QLatin1String("--label"))
+            opt.label = v;
+        else if (a == QLatin1String("--tsv"))
+            opt.tsv = v;
+        else if (a == QLatin1String("--seed"))
+            opt.seed = v.toULongLong();
+        else if (a == QLatin1String("--scale"))
+            opt.scale = v.toDouble();
+        else if (a == QLatin1String("--only"))
+            opt.only = v.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else
+            return usage();
+    }
+    if (args.size() % 2 || opt.dir.isEmpty() || opt.scale <= 0)
+        return usage();
+    if (opt.label.isEmpty())
+        opt.label = QFileInfo(opt.dir).fileName();
+    const QString file = QDir(opt.dir).absoluteFilePath(QLatin1String(store::kTableFile));
+    if (!QFileInfo::exists(file)) {
+        std::fprintf(stderr, "sarvelik-bench-store: no word table %s\n", qPrintable(file));
+        return 1;
+    }
+    try {
+        qint64 words = 0;
+        {
+            Bare b(file);
+            words = b.number(QStringLiteral("SELECT count(*) FROM lekvor_tablo"));
+        }
+        Run run(opt, file, words);
+        std::printf("%s: %lld words\n", qPrintable(opt.label), words);
+        std::fflush(stdout);
+        if (opt.wants("size"))
+            run.sizes();
+        run.entryOpen();
+        if (opt.wants("word"))
+            run.wordSearch();
+        if (opt.wants("meaning"))
+            run.meaningSearch();
+        if (opt.wants("entry")) {
+            // The search view keeps a typical result meanwhile, as the window does.
+            programSearch(run.query, QStringLiteral("ka"), store::ByWord);
+            run.jump();
+            run.pages();
+            run.posts(QStringLiteral("post of a changed meaning"), opt.count(40), true);
+            run.appendAndDelete();
+        }
+        if (opt.wants("all")) {
+            run.listAll();
+            if (opt.wants("entry"))
+                run.posts(QStringLiteral("post, search view holding \"*\""), opt.count(10),
+                          false);
+        }
+        run.memory();
+        run.report.print();
+        if (!opt.tsv.isEmpty())
+            run.report.appendTsv(opt.tsv);
+        if (run.mismatches) {
+            std::fprintf(stderr, "%d answers of the program differ from the bare engine's\n",
+                         run.mismatches);
+            return 1;
+        }
+    } catch (const store::Error& e) {
+        std::fprintf(stderr, "sarvelik-bench-store: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

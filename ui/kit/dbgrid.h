@@ -1,0 +1,178 @@
+// The data-bound grid: the records of a data source's dataset, one row per
+// record and one column per listed field, whose current row is the dataset's
+// current record both ways: moving in the grid moves the dataset, and a move
+// of the dataset moves the grid.
+//
+// Options (the set named by the description):
+//   dgIndicator     a narrow column at the left marks the current row: a
+//                   triangle while browsing, an I-beam while editing, an
+//                   asterisk on a new record
+//   dgTitles        a title row with the field names
+//   dgRowLines, dgColLines   lines between rows, between columns
+//   dgRowSelect     whole rows are selected; Left and Right act as Up and Down;
+//                   no cell is edited
+//   dgAlwaysShowSelection    the current row stays highlighted without focus
+//                   (otherwise only while the grid has the focus)
+//   dgEditing       cells can be edited and records added (Insert, Down on the
+//                   last row) and deleted (Ctrl+Delete), when the dataset can
+//                   be changed
+//   dgConfirmDelete Ctrl+Delete asks "Delete record?" first
+//   dgCancelOnExit  leaving the grid for another control of the window drops a
+//                   new record nothing was typed into
+//   dgTabs          Tab moves between cells instead of leaving the grid
+//   dgColumnResize  columns can be resized in the title row
+// dgAlwaysShowEditor and dgMultiSelect are accepted and have no effect.
+//
+// Keys: Up, Down, Page Up, Page Down, Home, End, Ctrl+Home, Ctrl+End move the
+// record (Ctrl+Up and Ctrl+Down to the top and bottom visible row). With
+// editing: typing opens the cell editor with the whole text selected, so the
+// character replaces it; F2 opens it; Enter writes the cell into the record
+// and opens or closes the editor; Escape drops the cell's change or, when it
+// holds none, cancels the record. Enter without editing is left to the
+// window, which gives it to its default button.
+//
+// Every column is as wide as its field's display width: the field size in
+// characters (20 when the field declares none), each the width of "0" in the
+// grid's font, plus 4 pixels. The scroll bar and the wheel move the view; the
+// current record follows when it would leave the visible rows. A record the
+// dataset jumps to from elsewhere (a locate) shows in the middle row.
+#pragma once
+
+#include <QAbstractItemDelegate>
+#include <QPointer>
+#include <QStringList>
+#include <QTableView>
+
+namespace store {
+class Dataset;
+}
+
+namespace kit {
+
+class DataSource;
+class DatasetModel;
+class CellEditor;
+
+class DBGrid : public QTableView {
+    Q_OBJECT
+
+public:
+    enum Option {
+        dgEditing = 0x1,
+        dgAlwaysShowEditor = 0x2,
+        dgTitles = 0x4,
+        dgIndicator = 0x8,
+        dgColumnResize = 0x10,
+        dgColLines = 0x20,
+        dgRowLines = 0x40,
+        dgTabs = 0x80,
+        dgRowSelect = 0x100,
+        dgAlwaysShowSelection = 0x200,
+        dgConfirmDelete = 0x400,
+        dgCancelOnExit = 0x800,
+        dgMultiSelect = 0x1000,
+    };
+    Q_DECLARE_FLAGS(Options, Option)
+    Q_FLAG(Options)
+
+    // The mark in the indicator column's current row.
+    enum class Mark { None, Browse, Edit, Insert };
+
+private:
+    Q_PROPERTY(Options Options READ options WRITE setOptions)
+    // The fields shown, one column each, by name ("Kelime").
+    Q_PROPERTY(QStringList Columns READ columns WRITE setColumns)
+
+public:
+    explicit DBGrid(QWidget* parent = nullptr);
+    ~DBGrid() override;
+
+    DataSource* dataSource() const { return source_; }
+    void setDataSource(DataSource* source);
+    DatasetModel* datasetModel() const { return model_; }
+
+    Options options() const { return options_; }
+    void setOptions(Options options);
+
+    QStringList columns() const;
+    void setColumns(const QStringList& fields);
+
+    Mark indicatorMark() const;
+    // Rows that fit whole in the view.
+    int visibleRowCount() const;
+    // The first row in view.
+    int topRow() const;
+
+    // Cells can be edited: dgEditing without dgRowSelect, on a dataset that
+    // can be changed.
+    bool canEditCells() const;
+    // The cell editor is open.
+    bool editorMode() const;
+    // The open editor's text differs from the record's.
+    bool editorModified() const;
+    QWidget* cellEditor() const;
+
+    // Writes the cell editor's changed text into the record (not posted).
+    // Throws what the dataset throws.
+    void updateData();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void keyboardSearch(const QString& search) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    friend class GridDelegate;
+    friend class IndicatorHeader;
+
+    store::Dataset* dataSet() const;
+    bool canChangeRecords() const;
+    bool focusInside() const;
+    QString fieldOfColumn(int column) const;
+
+    void applyOptions();
+    void applyMetrics(bool force);
+    void updateEditTriggers();
+    void followCurrent();
+    void followState();
+    void keepCurrentInView();
+    void placeRow(int row);
+    void keepPlaceInView();
+    void focusChanged(QWidget* old, QWidget* now);
+    void leaveGrid();
+
+    // Runs a dataset operation the way every key does: pending texts are
+    // written into the record first and the cell editor closes.
+    template <class F> void act(F&& operation);
+    void priorRow();
+    void nextRow();
+    void openCellEditor(QKeyEvent* typed);
+    void closeCellEditor();
+    void reloadCellEditor();
+    void enterKey();
+    void escapeKey();
+
+    QPointer<DataSource> source_;
+    DatasetModel* model_;
+    Options options_;
+    QPointer<CellEditor> editor_;
+    QList<int> autoWidths_;
+    int syncing_ = 0;
+    int keepOffset_ = -1;  // the current row's place in view to keep across a move
+    int lastRow_ = -1;     // the current row before the dataset moved
+    bool ownMove_ = false; // the grid itself is moving the dataset
+    int zeroWidth_ = 0;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(DBGrid::Options)
+
+// The question asked before a record is deleted, from the grid and from the
+// navigator bar: "Delete record?" in a "Confirm" box centred on the screen,
+// OK the default. Returns whether OK was chosen.
+bool confirmDelete();
+
+} // namespace kit
