@@ -9,11 +9,10 @@
 // English-Turkish; it exits with 3 and says so when hunspell-tr is missing.
 
 #include "realwords.h"
-#include "wordfile.h"
-#include "wordgen.h"
-
 #include "store/error.h"
 #include "store/schema.h"
+#include "wordfile.h"
+#include "wordgen.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -23,9 +23,8 @@ Stats stats(std::vector<double> samples) {
     return s;
 }
 
-void Report::addTimed(const QString& section, const QString& op,
-                      const std::vector<double>& program, const std::vector<double>& bare,
-                      Target target, const QString& note) {
+void Report::addTimed(const QString& section, const QString& op, const std::vector<double>& program,
+                      const std::vector<double>& bare, Target target, const QString& note) {
     Row row;
     row.section = section;
     row.op = op;
@@ -37,8 +36,8 @@ void Report::addTimed(const QString& section, const QString& op,
     rows_.push_back(row);
 }
 
-void Report::addValue(const QString& section, const QString& op, double value,
-                      const QString& unit, double target, const QString& note) {
+void Report::addValue(const QString& section, const QString& op, double value, const QString& unit,
+                      double target, const QString& note) {
     Row row;
     row.section = section;
     row.op = op;
@@ -72,12 +71,11 @@ void Report::appendTsv(const QString& path) const {
     QTextStream out(&file);
     for (const Row& r : rows_) {
         const Stats b = r.bare.value_or(Stats{});
-        out << clean(dataset_) << '\t' << words_ << '\t' << clean(r.section) << '\t'
-            << clean(r.op) << '\t' << r.unit << '\t' << r.program.n << '\t'
-            << num(r.program.median) << '\t' << num(r.program.p95) << '\t' << num(r.program.max)
-            << '\t' << b.n << '\t' << num(b.median) << '\t' << num(b.p95) << '\t' << num(b.max)
-            << '\t' << num(r.target.median) << '\t' << num(r.target.p95) << '\t' << clean(r.note)
-            << '\n';
+        out << clean(dataset_) << '\t' << words_ << '\t' << clean(r.section) << '\t' << clean(r.op)
+            << '\t' << r.unit << '\t' << r.program.n << '\t' << num(r.program.median) << '\t'
+            << num(r.program.p95) << '\t' << num(r.program.max) << '\t' << b.n << '\t'
+            << num(b.median) << '\t' << num(b.p95) << '\t' << num(b.max) << '\t'
+            << num(r.target.median) << '\t' << num(r.target.p95) << '\t' << clean(r.note) << '\n';
     }
 }
 
@@ -235,8 +233,8 @@ void printSummary(const std::vector<Report>& reports) {
                     m = x.program.median;
             }
             medians.push_back(m);
-            line += QStringLiteral(" %1").arg(m < 0 ? QStringLiteral("-") : withUnit(m, row.unit),
-                                              10);
+            line +=
+                QStringLiteral(" %1").arg(m < 0 ? QStringLiteral("-") : withUnit(m, row.unit), 10);
         }
         QStringList steps;
         for (size_t i = 1; i < medians.size(); ++i) {

@@ -14,7 +14,6 @@
 // nothing then.
 
 #include "harness.h"
-
 #include "store/dataset.h"
 #include "store/engine.h"
 #include "store/error.h"
@@ -199,8 +198,8 @@ std::vector<Sampled> sampleRows(Bare& b, bench::Rng& rng, int n) {
     std::vector<Sampled> rows;
     if (maxRowid <= 0)
         return rows;
-    auto s = b.prepare(QStringLiteral(
-        "SELECT Kelime, Anlam1, Anlam2 FROM lekvor_tablo WHERE rowid >= ?1 ORDER BY rowid LIMIT 1"));
+    auto s = b.prepare(QStringLiteral("SELECT Kelime, Anlam1, Anlam2 FROM lekvor_tablo WHERE rowid "
+                                      ">= ?1 ORDER BY rowid LIMIT 1"));
     for (int i = 0; i < n; ++i) {
         sqlite3_reset(s->st);
         sqlite3_bind_int64(s->st, 1, 1 + qint64(rng.below(std::uint64_t(maxRowid))));
@@ -239,8 +238,8 @@ QStringList meaningTexts(const std::vector<Sampled>& rows, bench::Rng& rng) {
     static const QRegularExpression nonLetters(QStringLiteral("[^\\p{L}]+"));
     QStringList texts;
     for (size_t i = 0; i < rows.size(); ++i) {
-        const QString meaning = rows[i].anlam2.isEmpty() || rng.chance(0.7) ? rows[i].anlam1
-                                                                            : rows[i].anlam2;
+        const QString meaning =
+            rows[i].anlam2.isEmpty() || rng.chance(0.7) ? rows[i].anlam1 : rows[i].anlam2;
         QStringList words = meaning.split(nonLetters, Qt::SkipEmptyParts);
         words.removeIf([](const QString& w) { return w.size() < 3; });
         if (words.isEmpty())
@@ -255,7 +254,8 @@ QStringList meaningTexts(const std::vector<Sampled>& rows, bench::Rng& rng) {
             }
         }
         const int length = qMin(int(w.size()), 3 + int(rng.below(6)));
-        const int start = rng.chance(0.6) ? 0 : int(rng.below(std::uint64_t(w.size() - length + 1)));
+        const int start =
+            rng.chance(0.6) ? 0 : int(rng.below(std::uint64_t(w.size() - length + 1)));
         texts << store::asciiLower(typed(w.mid(start, length), rng));
     }
     return texts;
@@ -285,17 +285,16 @@ struct Run {
         if (opt.noBare || program == engine)
             return true;
         ++mismatches;
-        std::fprintf(stderr, "DIFFERENT ANSWER %s \"%s\": program %s; bare %s\n",
-                     qPrintable(what), qPrintable(input), qPrintable(describe(program)),
+        std::fprintf(stderr, "DIFFERENT ANSWER %s \"%s\": program %s; bare %s\n", qPrintable(what),
+                     qPrintable(input), qPrintable(describe(program)),
                      qPrintable(describe(engine)));
         return false;
     }
 
     QString differNote(int before) const {
-        return mismatches > before
-                   ? QStringLiteral("%1 answers differ from the bare engine's").arg(mismatches -
-                                                                                    before)
-                   : QString();
+        return mismatches > before ? QStringLiteral("%1 answers differ from the bare engine's")
+                                         .arg(mismatches - before)
+                                   : QString();
     }
 
     // Program and bare steps of one sample, alternately first.
@@ -337,22 +336,23 @@ struct Run {
         for (int i = 0, n = opt.count(5); i < n; ++i) {
             table.close();
             Answer p, e;
-            pair(i, tp, tb,
-                 [&] {
-                     table.open();
-                     p = programScreen(table, 0);
-                 },
-                 [&] {
-                     const qint64 count =
-                         bare.number(QStringLiteral("SELECT count(*) FROM lekvor_tablo"));
-                     e = bareList(bare,
-                                  QStringLiteral("SELECT rowid, Kelime FROM lekvor_tablo "
-                                                 "ORDER BY %1 LIMIT %2")
-                                      .arg(order)
-                                      .arg(kScreen),
-                                  {});
-                     e.count = count;
-                 });
+            pair(
+                i, tp, tb,
+                [&] {
+                    table.open();
+                    p = programScreen(table, 0);
+                },
+                [&] {
+                    const qint64 count =
+                        bare.number(QStringLiteral("SELECT count(*) FROM lekvor_tablo"));
+                    e = bareList(bare,
+                                 QStringLiteral("SELECT rowid, Kelime FROM lekvor_tablo "
+                                                "ORDER BY %1 LIMIT %2")
+                                     .arg(order)
+                                     .arg(kScreen),
+                                 {});
+                    e.count = count;
+                });
             same(QStringLiteral("entry open"), {}, p, e);
         }
         report.addTimed(QStringLiteral("entry view"), QStringLiteral("open + first screenful"), tp,
@@ -383,8 +383,9 @@ struct Run {
                 QStringLiteral("SELECT rowid, Kelime FROM lekvor_tablo WHERE %1 ORDER BY %2")
                     .arg(where, order);
             Answer p, e;
-            pair(i, tp, tb, [&] { p = programSearch(query, t, store::ByWord); },
-                 [&] { e = bareList(bare, sql, st.params); });
+            pair(
+                i, tp, tb, [&] { p = programSearch(query, t, store::ByWord); },
+                [&] { e = bareList(bare, sql, st.params); });
             same(QStringLiteral("word search"), t, p, e);
             sizes.push_back(double(p.count));
             if (i % scanEvery == 0 && !opt.noBare) {
@@ -440,8 +441,9 @@ struct Run {
             const QList<QPair<QString, QString>> params = {
                 {QStringLiteral(":p"), QLatin1Char('%') + t + QLatin1Char('%')}};
             Answer p, e;
-            pair(i, tp, tb, [&] { p = programSearch(query, t, store::ByMeaning); },
-                 [&] { e = bareList(bare, scan, params); });
+            pair(
+                i, tp, tb, [&] { p = programSearch(query, t, store::ByMeaning); },
+                [&] { e = bareList(bare, scan, params); });
             same(QStringLiteral("meaning search"), t, p, e);
             if (i % plainEvery == 0 && !opt.noBare) {
                 Answer x;
@@ -454,14 +456,14 @@ struct Run {
                 (common ? commonB : rareB).push_back(tb.back());
         }
         const QString note = !differNote(before).isEmpty() ? differNote(before)
-                             : opt.noBare ? QString()
+                             : opt.noBare                  ? QString()
                                           : QStringLiteral("answers equal the plain LIKE's");
         report.addTimed(QStringLiteral("search"),
                         QStringLiteral("by meaning, 3-8 chars: open+count+20 rows+meanings"), tp,
                         tb, {50, 150}, note);
         report.addTimed(QStringLiteral("search"),
-                        QStringLiteral("  common texts (>= 0.1% of words match)"), commonP,
-                        commonB, {50, 150});
+                        QStringLiteral("  common texts (>= 0.1% of words match)"), commonP, commonB,
+                        {50, 150});
         report.addTimed(QStringLiteral("search"), QStringLiteral("  rare texts"), rareP, rareB,
                         {50, 150});
         bench::Row row;
@@ -478,22 +480,23 @@ struct Run {
         const int before = mismatches;
         for (int i = 0, n = opt.count(10); i < n; ++i) {
             Answer p, e;
-            pair(i, tp, tb, [&] { p = programSearch(query, QStringLiteral("*"), store::ByWord); },
-                 [&] {
-                     const qint64 count =
-                         bare.number(QStringLiteral("SELECT count(*) FROM lekvor_tablo"));
-                     e = bareList(bare,
-                                  QStringLiteral("SELECT rowid, Kelime FROM lekvor_tablo "
-                                                 "ORDER BY %1 LIMIT %2")
-                                      .arg(store::orderBySql())
-                                      .arg(kScreen),
-                                  {});
-                     e.count = count;
-                 });
+            pair(
+                i, tp, tb, [&] { p = programSearch(query, QStringLiteral("*"), store::ByWord); },
+                [&] {
+                    const qint64 count =
+                        bare.number(QStringLiteral("SELECT count(*) FROM lekvor_tablo"));
+                    e = bareList(bare,
+                                 QStringLiteral("SELECT rowid, Kelime FROM lekvor_tablo "
+                                                "ORDER BY %1 LIMIT %2")
+                                     .arg(store::orderBySql())
+                                     .arg(kScreen),
+                                 {});
+                    e.count = count;
+                });
             same(QStringLiteral("list all"), QStringLiteral("*"), p, e);
         }
-        report.addTimed(QStringLiteral("search"), QStringLiteral("\"*\": open+count+20 rows+meanings"),
-                        tp, tb, {100, -1},
+        report.addTimed(QStringLiteral("search"),
+                        QStringLiteral("\"*\": open+count+20 rows+meanings"), tp, tb, {100, -1},
                         differNote(before).isEmpty()
                             ? QStringLiteral("bare: count(*) + first 20 by the index")
                             : differNote(before));
@@ -513,32 +516,33 @@ struct Run {
             if (i % 10 == 9)
                 t += QStringLiteral("qx"); // no word holds it
             Answer p, e;
-            pair(int(i), tp, tb,
-                 [&] {
-                     if (table.locate(QStringLiteral("Kelime"), t))
-                         p = programScreen(table, table.recNo());
-                 },
-                 [&] {
-                     auto s = bare.prepare(sql);
-                     const QByteArray k = store::sortKey(t);
-                     sqlite3_bind_text64(s->st, 1, k.constData(), sqlite3_uint64(k.size()),
-                                         SQLITE_TRANSIENT, SQLITE_UTF8);
-                     qint64 first = -1;
-                     while (bare.step(s->st)) {
-                         if (first < 0) {
-                             const QByteArray found = store::sortKey(text(s->st, 1));
-                             if (!found.startsWith(k) ||
-                                 QByteArrayView(found).sliced(k.size()).startsWith(mark))
-                                 break; // not found: nothing moves
-                             first = sqlite3_column_int64(s->st, 0);
-                         }
-                         e.screen << text(s->st, 1);
-                     }
-                     if (first >= 0)
-                         bareMeanings(bare, first, e);
-                     else
-                         e.screen.clear();
-                 });
+            pair(
+                int(i), tp, tb,
+                [&] {
+                    if (table.locate(QStringLiteral("Kelime"), t))
+                        p = programScreen(table, table.recNo());
+                },
+                [&] {
+                    auto s = bare.prepare(sql);
+                    const QByteArray k = store::sortKey(t);
+                    sqlite3_bind_text64(s->st, 1, k.constData(), sqlite3_uint64(k.size()),
+                                        SQLITE_TRANSIENT, SQLITE_UTF8);
+                    qint64 first = -1;
+                    while (bare.step(s->st)) {
+                        if (first < 0) {
+                            const QByteArray found = store::sortKey(text(s->st, 1));
+                            if (!found.startsWith(k) ||
+                                QByteArrayView(found).sliced(k.size()).startsWith(mark))
+                                break; // not found: nothing moves
+                            first = sqlite3_column_int64(s->st, 0);
+                        }
+                        e.screen << text(s->st, 1);
+                    }
+                    if (first >= 0)
+                        bareMeanings(bare, first, e);
+                    else
+                        e.screen.clear();
+                });
             // The grid's list ends at the table's end; the bare one too. The
             // count is the view's own, which the bare side has no need of.
             p.count = -1;
@@ -602,24 +606,24 @@ struct Run {
                 barePage(again);
             }
             Answer p, e;
-            pair(i, tp, tb,
-                 [&] {
-                     table.moveBy(kScreen);
-                     p = programScreen(table, table.recNo());
-                     p.screen = p.screen.mid(0, kScreen);
-                     p.count = -1;
-                 },
-                 [&] { barePage(e); });
+            pair(
+                i, tp, tb,
+                [&] {
+                    table.moveBy(kScreen);
+                    p = programScreen(table, table.recNo());
+                    p.screen = p.screen.mid(0, kScreen);
+                    p.count = -1;
+                },
+                [&] { barePage(e); });
             // The last page of the table is shorter on both sides.
             p.screen = p.screen.mid(0, e.screen.size());
             same(QStringLiteral("page step"), QString::number(i), p, e);
         }
-        report.addTimed(QStringLiteral("entry view"),
-                        QStringLiteral("page step: next 20 rows + meanings, top to bottom"), tp,
-                        tb, {16, -1},
-                        differNote(before).isEmpty()
-                            ? QStringLiteral("bare: keyset seek on the index")
-                            : differNote(before));
+        report.addTimed(
+            QStringLiteral("entry view"),
+            QStringLiteral("page step: next 20 rows + meanings, top to bottom"), tp, tb, {16, -1},
+            differNote(before).isEmpty() ? QStringLiteral("bare: keyset seek on the index")
+                                         : differNote(before));
     }
 
     // A changed meaning posted, then the old one posted back.
@@ -653,7 +657,8 @@ struct Run {
                     auto up = bare.prepare(
                         QStringLiteral("UPDATE lekvor_tablo SET Anlam1 = ?1 WHERE rowid = ?2"));
                     if (k == 0)
-                        bare.bind(up->st, QStringLiteral("?1"), bareOld + QStringLiteral(" Düzeltme."));
+                        bare.bind(up->st, QStringLiteral("?1"),
+                                  bareOld + QStringLiteral(" Düzeltme."));
                     else if (!wasNull)
                         bare.bind(up->st, QStringLiteral("?1"), bareOld);
                     sqlite3_bind_int64(up->st, 2, rowid);
@@ -691,8 +696,8 @@ struct Run {
 
             qint64 rowid = 0;
             appendB.push_back(bench::timeMs([&] {
-                auto s = bare.prepare(QStringLiteral(
-                    "INSERT INTO lekvor_tablo (Kelime, Anlam1) VALUES (?1, ?2)"));
+                auto s = bare.prepare(
+                    QStringLiteral("INSERT INTO lekvor_tablo (Kelime, Anlam1) VALUES (?1, ?2)"));
                 bare.bind(s->st, QStringLiteral("?1"), w);
                 bare.bind(s->st, QStringLiteral("?2"), a1);
                 bare.step(s->st);
@@ -721,9 +726,8 @@ struct Run {
                     now = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
             }
         }
-        report.addValue(QStringLiteral("memory"),
-                        QStringLiteral("resident now (both views open)"), now,
-                        QStringLiteral("MB"));
+        report.addValue(QStringLiteral("memory"), QStringLiteral("resident now (both views open)"),
+                        now, QStringLiteral("MB"));
         report.addValue(QStringLiteral("memory"), QStringLiteral("peak resident (getrusage)"),
                         bench::peakRssMb(), QStringLiteral("MB"), 200,
                         QStringLiteral("the whole bench process, bare connection included"));
@@ -800,8 +804,7 @@ int main(int argc, char** argv) {
         if (opt.wants("all")) {
             run.listAll();
             if (opt.wants("entry"))
-                run.posts(QStringLiteral("post, search view holding \"*\""), opt.count(10),
-                          false);
+                run.posts(QStringLiteral("post, search view holding \"*\""), opt.count(10), false);
         }
         run.memory();
         run.report.print();

@@ -41,48 +41,47 @@ WrittenTable writeWordTable(const QString& dir, const std::function<bool(WordRec
     const QString temp = path + QStringLiteral(".new");
     QFile::remove(temp);
     sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &raw,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        std::unique_ptr<sqlite3, CloseDb> db(raw);
-        check(raw, rc);
-        // A file nobody else sees yet: no journal, no syncing, and a cache
-        // that holds the whole index while it grows in random order.
-        check(raw, sqlite3_exec(raw,
-                                "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
-                                "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-524288",
-                                nullptr, nullptr, nullptr));
-        store::createWordTable(raw);
-        check(raw, sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr));
-        sqlite3_stmt* st = nullptr;
-        const QByteArray sql = QStringLiteral("INSERT INTO %1 (Kelime, Anlam1, Anlam2) "
-                                              "VALUES (?1, ?2, ?3)")
-                                   .arg(QLatin1String(store::kTableName))
-                                   .toUtf8();
-        check(raw, sqlite3_prepare_v2(raw, sql.constData(), -1, &st, nullptr));
-        std::unique_ptr<sqlite3_stmt, Finalize> insert(st);
-        WordRecord r;
-        qint64 words = 0;
-        while (next(r)) {
-            bindText(st, 1, r.kelime);
-            bindText(st, 2, r.anlam1);
-            bindText(st, 3, r.anlam2);
-            check(raw, sqlite3_step(st));
-            sqlite3_reset(st);
-            ++words;
-        }
-        insert.reset();
-        check(raw, sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr));
-        db.reset();
+    const int rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::unique_ptr<sqlite3, CloseDb> db(raw);
+    check(raw, rc);
+    // A file nobody else sees yet: no journal, no syncing, and a cache
+    // that holds the whole index while it grows in random order.
+    check(raw, sqlite3_exec(raw,
+                            "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
+                            "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-524288",
+                            nullptr, nullptr, nullptr));
+    store::createWordTable(raw);
+    check(raw, sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr));
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = QStringLiteral("INSERT INTO %1 (Kelime, Anlam1, Anlam2) "
+                                          "VALUES (?1, ?2, ?3)")
+                               .arg(QLatin1String(store::kTableName))
+                               .toUtf8();
+    check(raw, sqlite3_prepare_v2(raw, sql.constData(), -1, &st, nullptr));
+    std::unique_ptr<sqlite3_stmt, Finalize> insert(st);
+    WordRecord r;
+    qint64 words = 0;
+    while (next(r)) {
+        bindText(st, 1, r.kelime);
+        bindText(st, 2, r.anlam1);
+        bindText(st, 3, r.anlam2);
+        check(raw, sqlite3_step(st));
+        sqlite3_reset(st);
+        ++words;
+    }
+    insert.reset();
+    check(raw, sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr));
+    db.reset();
 
-        QFile::remove(path);
-        if (!QFile::rename(temp, path))
-            throw store::Error(QStringLiteral("cannot rename %1 to %2").arg(temp, path));
-        WrittenTable t;
-        t.words = words;
-        t.bytes = QFileInfo(path).size();
-        t.seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return t;
+    QFile::remove(path);
+    if (!QFile::rename(temp, path))
+        throw store::Error(QStringLiteral("cannot rename %1 to %2").arg(temp, path));
+    WrittenTable t;
+    t.words = words;
+    t.bytes = QFileInfo(path).size();
+    t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return t;
 }
 
 } // namespace bench

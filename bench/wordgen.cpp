@@ -64,8 +64,9 @@ size_t Weighted::draw(Rng& rng) const {
 // --- text helpers
 
 size_t utf8Length(const std::string& text) {
-    return size_t(std::count_if(text.begin(), text.end(),
-                                [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return size_t(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
 }
 
 namespace {
@@ -74,16 +75,16 @@ struct Case {
     std::string_view small, capital;
 };
 constexpr std::array<Case, 11> kTurkishCases = {{{"i", "İ"},
-                                                  {"ı", "I"},
-                                                  {"ç", "Ç"},
-                                                  {"ğ", "Ğ"},
-                                                  {"ö", "Ö"},
-                                                  {"ş", "Ş"},
-                                                  {"ü", "Ü"},
-                                                  {"â", "Â"},
-                                                  {"î", "Î"},
-                                                  {"û", "Û"},
-                                                  {"", ""}}};
+                                                 {"ı", "I"},
+                                                 {"ç", "Ç"},
+                                                 {"ğ", "Ğ"},
+                                                 {"ö", "Ö"},
+                                                 {"ş", "Ş"},
+                                                 {"ü", "Ü"},
+                                                 {"â", "Â"},
+                                                 {"î", "Î"},
+                                                 {"û", "Û"},
+                                                 {"", ""}}};
 
 // The byte length of the UTF-8 character at text[at].
 size_t charBytes(const std::string& text, size_t at) {
@@ -159,17 +160,17 @@ struct Letters {
 // Word-initial consonants, weighted as headwords of a Turkish dictionary
 // begin (k, b, s, t, m first).
 const Letters& initialConsonants() {
-    static const Letters l{{"k", "b", "s", "t", "m", "d", "h", "y", "g", "ç", "p", "ş", "v", "f",
-                            "z", "c", "n", "l", "r", "j"},
-                           Weighted({10, 7, 7, 7, 6, 5, 5, 4, 4, 3, 3, 3, 2, 2, 1.5, 1.5, 1.5, 1,
-                                     1, 0.3})};
+    static const Letters l{
+        {"k", "b", "s", "t", "m", "d", "h", "y", "g", "ç",
+         "p", "ş", "v", "f", "z", "c", "n", "l", "r", "j"},
+        Weighted({10, 7, 7, 7, 6, 5, 5, 4, 4, 3, 3, 3, 2, 2, 1.5, 1.5, 1.5, 1, 1, 0.3})};
     return l;
 }
 const Letters& medialConsonants() {
-    static const Letters l{{"l", "r", "n", "k", "m", "t", "d", "y", "s", "z", "ş", "b", "ç", "g",
-                            "ğ", "c", "h", "v", "p", "f", "j"},
-                           Weighted({8, 8, 7, 7, 6, 6, 5, 5, 5, 3, 3, 3, 2.5, 2, 2, 2, 1.5, 2,
-                                     1.5, 1, 0.1})};
+    static const Letters l{
+        {"l", "r", "n", "k", "m", "t", "d", "y", "s", "z", "ş",
+         "b", "ç", "g", "ğ", "c", "h", "v", "p", "f", "j"},
+        Weighted({8, 8, 7, 7, 6, 6, 5, 5, 5, 3, 3, 3, 2.5, 2, 2, 2, 1.5, 2, 1.5, 1, 0.1})};
     return l;
 }
 const Letters& codas() {
@@ -270,8 +271,8 @@ void addSuffix(std::string& word, std::string_view suffix) {
 
 const std::vector<std::string_view>& derivations() {
     static const std::vector<std::string_view> s = {
-        "lIk", "CI", "sIz", "lI", "CIk", "DAş", "sAl", "lAmAk", "lAşmAk", "mAk",
-        "mA",  "yIş", "CA", "gIn", "lAr",  "DIr", "Im",  "lAnmAk", "tI",   "Ik"};
+        "lIk", "CI",  "sIz", "lI",  "CIk", "DAş", "sAl", "lAmAk",  "lAşmAk", "mAk",
+        "mA",  "yIş", "CA",  "gIn", "lAr", "DIr", "Im",  "lAnmAk", "tI",     "Ik"};
     return s;
 }
 const Weighted& derivationWeights() {
@@ -287,8 +288,8 @@ const std::vector<std::string_view>& caseEndings() {
 
 const std::vector<std::string_view>& markers() {
     static const std::vector<std::string_view> s = {
-        "(mec.) ", "(esk.) ", "(halk ağzı) ", "(tıp) ", "(bot.) ", "(zool.) ", "(huk.) ",
-        "(kim.) ", "(müz.) ", "(den.) ",       "(argo) ", "(coğ.) ", "(dil b.) "};
+        "(mec.) ", "(esk.) ", "(halk ağzı) ", "(tıp) ",  "(bot.) ", "(zool.) ", "(huk.) ",
+        "(kim.) ", "(müz.) ", "(den.) ",      "(argo) ", "(coğ.) ", "(dil b.) "};
     return s;
 }
 
@@ -296,49 +297,73 @@ const std::vector<std::string_view>& markers() {
 // roughly most frequent first; a long tail of made-up words follows them.
 const std::vector<std::string_view>& commonWords() {
     static const std::vector<std::string_view> s = {
-        "bir", "ve", "bu", "olan", "ile", "da", "de", "için", "gibi", "olarak", "çok", "daha",
-        "en", "her", "veya", "ya", "ama", "şey", "kadar", "sonra", "önce", "yer", "zaman",
-        "iş", "kimse", "kişi", "insan", "gün", "yıl", "el", "göz", "baş", "su", "ev", "yol",
-        "söz", "ad", "dil", "taraf", "biçim", "durum", "yapmak", "etmek", "olmak", "vermek",
-        "almak", "gelmek", "gitmek", "bulunmak", "görmek", "bilmek", "demek", "kullanmak",
-        "bulunan", "yapılan", "verilen", "ilgili", "büyük", "küçük", "iyi", "kötü", "uzun",
-        "kısa", "yeni", "eski", "genç", "yaşlı", "güzel", "ağır", "hafif", "sıcak", "soğuk",
-        "açık", "kapalı", "beyaz", "siyah", "kırmızı", "yeşil", "mavi", "sarı", "ağaç",
-        "bitki", "hayvan", "kuş", "balık", "böcek", "çiçek", "meyve", "toprak", "taş", "dağ",
-        "deniz", "göl", "ırmak", "orman", "köy", "şehir", "kent", "ülke", "dünya", "gök",
-        "güneş", "ay", "yıldız", "hava", "rüzgâr", "yağmur", "kar", "ateş", "ışık", "gece",
-        "sabah", "akşam", "öğle", "hafta", "saat", "anne", "baba", "çocuk", "kadın", "erkek",
-        "kız", "oğul", "kardeş", "arkadaş", "öğretmen", "öğrenci", "okul", "kitap", "kalem",
-        "mektup", "ekmek", "yemek", "içmek", "çay", "kahve", "süt", "et", "tuz", "şeker",
-        "bal", "un", "yağ", "para", "pazar", "satmak", "fiyat", "değer", "ölçü", "sayı",
-        "birim", "parça", "bölüm", "kısım", "uç", "kenar", "orta", "iç", "dış", "üst", "alt",
-        "ön", "arka", "sağ", "sol", "yan", "karşı", "doğru", "yanlış", "anlam", "düşünce",
-        "duygu", "sevgi", "korku", "öfke", "üzüntü", "sevinç", "akıl", "bilgi", "bilim",
-        "sanat", "müzik", "şarkı", "türkü", "şiir", "hikâye", "masal", "oyun", "savaş",
-        "barış", "devlet", "halk", "millet", "hukuk", "kanun", "mahkeme", "vergi", "ticaret",
-        "tarım", "sanayi", "makine", "araç", "gereç", "alet", "bıçak", "kap", "tencere",
-        "kazan", "kaşık", "masa", "sandalye", "yatak", "kapı", "pencere", "duvar", "çatı",
-        "oda", "bahçe", "tarla", "bağ", "değirmen", "gemi", "tren", "uçak", "köprü", "liman",
-        "yolculuk", "hastalık", "ilaç", "sağlık", "vücut", "kan", "kemik", "kalp", "ciğer",
-        "mide", "diş", "ağız", "burun", "kulak", "saç", "deri", "renk", "koku", "tat", "ses",
-        "gürültü", "hareket", "hız", "güç", "kuvvet", "ısı", "nem", "kuru", "ıslak", "sert",
-        "yumuşak", "düz", "eğri", "yuvarlak", "keskin", "derin", "geniş", "dar", "yüksek",
-        "alçak", "özellikle", "genellikle", "bazen", "hemen", "şimdi", "artık", "hâlâ",
-        "yine", "bile", "ancak", "fakat", "çünkü", "eğer", "ise", "değil", "var", "yok",
-        "başka", "aynı", "bütün", "bazı", "birkaç", "hiç", "kendi", "onun", "bunun", "türlü",
-        "çeşit", "tür", "cins", "soy", "aile", "belirli", "önemli", "gerekli", "Türkiye",
-        "Anadolu", "İstanbul", "Karadeniz", "Ege", "Akdeniz", "İzmir", "Ankara", "Osmanlı",
-        "Arapça", "Farsça", "Fransızca", "İtalyanca", "Yunanca", "Türkçe", "eylem", "ad",
-        "sıfat", "zarf", "bağlaç", "ünlem", "ek", "kök", "çoğul", "tekil", "benzer",
-        "karşıtı", "anlamında", "durumunda", "yerine", "üzerine", "altında", "arasında",
-        "içinde", "dışında", "boyunca", "göre", "doğru", "rağmen", "dolayı", "ötürü",
-        "yapılmış", "yapılır", "kullanılır", "bulunur", "olur", "olmayan", "eden", "veren",
-        "alan", "gelen", "giden", "duran", "yaşayan", "çalışan", "büyüyen", "açan", "üreten",
-        "görülen", "bilinen", "söylenen", "konuşulan", "yetiştirilen", "beslenen", "kırmak",
-        "kesmek", "dökmek", "sürmek", "çekmek", "itmek", "atmak", "tutmak", "bırakmak",
-        "koymak", "açmak", "kapamak", "yıkamak", "pişirmek", "dikmek", "örmek", "yazmak",
-        "okumak", "saymak", "düşmek", "kalkmak", "oturmak", "uyumak", "ölmek", "doğmak",
-        "sevmek", "korkmak", "üzülmek", "sevinmek", "ağlamak", "gülmek", "şaşırmak"};
+        "bir",       "ve",        "bu",         "olan",         "ile",       "da",
+        "de",        "için",      "gibi",       "olarak",       "çok",       "daha",
+        "en",        "her",       "veya",       "ya",           "ama",       "şey",
+        "kadar",     "sonra",     "önce",       "yer",          "zaman",     "iş",
+        "kimse",     "kişi",      "insan",      "gün",          "yıl",       "el",
+        "göz",       "baş",       "su",         "ev",           "yol",       "söz",
+        "ad",        "dil",       "taraf",      "biçim",        "durum",     "yapmak",
+        "etmek",     "olmak",     "vermek",     "almak",        "gelmek",    "gitmek",
+        "bulunmak",  "görmek",    "bilmek",     "demek",        "kullanmak", "bulunan",
+        "yapılan",   "verilen",   "ilgili",     "büyük",        "küçük",     "iyi",
+        "kötü",      "uzun",      "kısa",       "yeni",         "eski",      "genç",
+        "yaşlı",     "güzel",     "ağır",       "hafif",        "sıcak",     "soğuk",
+        "açık",      "kapalı",    "beyaz",      "siyah",        "kırmızı",   "yeşil",
+        "mavi",      "sarı",      "ağaç",       "bitki",        "hayvan",    "kuş",
+        "balık",     "böcek",     "çiçek",      "meyve",        "toprak",    "taş",
+        "dağ",       "deniz",     "göl",        "ırmak",        "orman",     "köy",
+        "şehir",     "kent",      "ülke",       "dünya",        "gök",       "güneş",
+        "ay",        "yıldız",    "hava",       "rüzgâr",       "yağmur",    "kar",
+        "ateş",      "ışık",      "gece",       "sabah",        "akşam",     "öğle",
+        "hafta",     "saat",      "anne",       "baba",         "çocuk",     "kadın",
+        "erkek",     "kız",       "oğul",       "kardeş",       "arkadaş",   "öğretmen",
+        "öğrenci",   "okul",      "kitap",      "kalem",        "mektup",    "ekmek",
+        "yemek",     "içmek",     "çay",        "kahve",        "süt",       "et",
+        "tuz",       "şeker",     "bal",        "un",           "yağ",       "para",
+        "pazar",     "satmak",    "fiyat",      "değer",        "ölçü",      "sayı",
+        "birim",     "parça",     "bölüm",      "kısım",        "uç",        "kenar",
+        "orta",      "iç",        "dış",        "üst",          "alt",       "ön",
+        "arka",      "sağ",       "sol",        "yan",          "karşı",     "doğru",
+        "yanlış",    "anlam",     "düşünce",    "duygu",        "sevgi",     "korku",
+        "öfke",      "üzüntü",    "sevinç",     "akıl",         "bilgi",     "bilim",
+        "sanat",     "müzik",     "şarkı",      "türkü",        "şiir",      "hikâye",
+        "masal",     "oyun",      "savaş",      "barış",        "devlet",    "halk",
+        "millet",    "hukuk",     "kanun",      "mahkeme",      "vergi",     "ticaret",
+        "tarım",     "sanayi",    "makine",     "araç",         "gereç",     "alet",
+        "bıçak",     "kap",       "tencere",    "kazan",        "kaşık",     "masa",
+        "sandalye",  "yatak",     "kapı",       "pencere",      "duvar",     "çatı",
+        "oda",       "bahçe",     "tarla",      "bağ",          "değirmen",  "gemi",
+        "tren",      "uçak",      "köprü",      "liman",        "yolculuk",  "hastalık",
+        "ilaç",      "sağlık",    "vücut",      "kan",          "kemik",     "kalp",
+        "ciğer",     "mide",      "diş",        "ağız",         "burun",     "kulak",
+        "saç",       "deri",      "renk",       "koku",         "tat",       "ses",
+        "gürültü",   "hareket",   "hız",        "güç",          "kuvvet",    "ısı",
+        "nem",       "kuru",      "ıslak",      "sert",         "yumuşak",   "düz",
+        "eğri",      "yuvarlak",  "keskin",     "derin",        "geniş",     "dar",
+        "yüksek",    "alçak",     "özellikle",  "genellikle",   "bazen",     "hemen",
+        "şimdi",     "artık",     "hâlâ",       "yine",         "bile",      "ancak",
+        "fakat",     "çünkü",     "eğer",       "ise",          "değil",     "var",
+        "yok",       "başka",     "aynı",       "bütün",        "bazı",      "birkaç",
+        "hiç",       "kendi",     "onun",       "bunun",        "türlü",     "çeşit",
+        "tür",       "cins",      "soy",        "aile",         "belirli",   "önemli",
+        "gerekli",   "Türkiye",   "Anadolu",    "İstanbul",     "Karadeniz", "Ege",
+        "Akdeniz",   "İzmir",     "Ankara",     "Osmanlı",      "Arapça",    "Farsça",
+        "Fransızca", "İtalyanca", "Yunanca",    "Türkçe",       "eylem",     "ad",
+        "sıfat",     "zarf",      "bağlaç",     "ünlem",        "ek",        "kök",
+        "çoğul",     "tekil",     "benzer",     "karşıtı",      "anlamında", "durumunda",
+        "yerine",    "üzerine",   "altında",    "arasında",     "içinde",    "dışında",
+        "boyunca",   "göre",      "doğru",      "rağmen",       "dolayı",    "ötürü",
+        "yapılmış",  "yapılır",   "kullanılır", "bulunur",      "olur",      "olmayan",
+        "eden",      "veren",     "alan",       "gelen",        "giden",     "duran",
+        "yaşayan",   "çalışan",   "büyüyen",    "açan",         "üreten",    "görülen",
+        "bilinen",   "söylenen",  "konuşulan",  "yetiştirilen", "beslenen",  "kırmak",
+        "kesmek",    "dökmek",    "sürmek",     "çekmek",       "itmek",     "atmak",
+        "tutmak",    "bırakmak",  "koymak",     "açmak",        "kapamak",   "yıkamak",
+        "pişirmek",  "dikmek",    "örmek",      "yazmak",       "okumak",    "saymak",
+        "düşmek",    "kalkmak",   "oturmak",    "uyumak",       "ölmek",     "doğmak",
+        "sevmek",    "korkmak",   "üzülmek",    "sevinmek",     "ağlamak",   "gülmek",
+        "şaşırmak"};
     return s;
 }
 
@@ -447,8 +472,8 @@ std::string WordGenerator::headword() {
         if (kind < 0.027) {
             // An abbreviation in capitals.
             static const std::vector<std::string_view> letters = {
-                "A", "B", "C", "Ç", "D", "E", "F", "G", "H", "I", "İ", "K",
-                "L", "M", "N", "O", "Ö", "P", "R", "S", "Ş", "T", "U", "Ü", "V", "Y", "Z"};
+                "A", "B", "C", "Ç", "D", "E", "F", "G", "H", "I", "İ", "K", "L", "M",
+                "N", "O", "Ö", "P", "R", "S", "Ş", "T", "U", "Ü", "V", "Y", "Z"};
             const int n = 2 + int(rng_.below(3));
             for (int i = 0; i < n; ++i)
                 w += letters[rng_.below(letters.size())];
