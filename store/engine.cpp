@@ -1,9 +1,11 @@
 #include "engine.h"
 
+#include "paradox/paradoxreader.h"
 #include "schema.h"
 #include "textrules.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -75,8 +77,24 @@ std::shared_ptr<Database> Database::open(const QString& directory) {
     sqlite3_busy_timeout(db->d->db, kBusyTimeoutMs);
     registerTextRules(db->d->db);
 
-    // The file is read lazily: this is where "not a database" shows.
-    db->prepareOnce(QStringLiteral("SELECT count(*) FROM sqlite_master")).step();
+    // The file is read lazily: this is where "not a database" shows. The
+    // previous dictionary program's table under our name gets a message
+    // that says what to do about it.
+    try {
+        db->prepareOnce(QStringLiteral("SELECT count(*) FROM sqlite_master")).step();
+    } catch (const Error&) {
+        QFile file(db->d->path);
+        if (file.open(QIODevice::ReadOnly) && paradox::looksLikeParadoxTable(file.read(2048))) {
+            QString command = QDir::toNativeSeparators(dir);
+            if (command.contains(QLatin1Char(' ')))
+                command = QLatin1Char('"') + command + QLatin1Char('"');
+            throw db->error(QStringLiteral("The word table is in the old format of the previous "
+                                           "dictionary program, which this program cannot read. "
+                                           "Convert it once with: sarvelik-data migrate %1")
+                                .arg(command));
+        }
+        throw;
+    }
     db->d->readOnly = sqlite3_db_readonly(db->d->db, "main") == 1;
 
     registry().insert(dir, db);

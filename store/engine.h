@@ -30,7 +30,8 @@ public:
     // The connection of a data directory: the file <directory>/lekvor_tablo.DB
     // opened read-write (never created), or read-only when the engine can
     // only give that. Opened on first use and shared while anyone holds it.
-    // Throws Error (missing file, not a database) or BusyError.
+    // Throws Error (missing file, not a database, the previous program's
+    // table: then the message names the command that converts it) or BusyError.
     static std::shared_ptr<Database> open(const QString& directory);
 
     ~Database();

@@ -1,10 +1,13 @@
 #include "datacommand.h"
 
+#include "migrate.h"
 #include "store/error.h"
+#include "store/schema.h"
 #include "wordtable.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <optional>
@@ -20,17 +23,18 @@ struct Command {
     int maxArguments;
     bool takesFormat;
     bool takesForce;
+    bool takesCodePage;
     const char* help;
 };
 
 const Command kCommands[] = {
-    {QLatin1String("create"), 1, 1, false, false,
+    {QLatin1String("create"), 1, 1, false, false, false,
      "Usage: sarvelik-data create FILE\n"
      "\n"
      "Makes FILE holding a new, empty word table (lekvor_tablo) with its index\n"
      "(sirala). Refuses if FILE exists.\n"},
-    {QLatin1String("import"), 2, 2, true, false,
-     "Usage: sarvelik-data import [--format tsv|csv] FILE SOURCE\n"
+    {QLatin1String("import"), 2, 2, true, false, true,
+     "Usage: sarvelik-data import [--format tsv|csv] [--codepage N] FILE SOURCE\n"
      "\n"
      "Adds the words of SOURCE to the word table in FILE, and makes FILE first\n"
      "if it does not exist. SOURCE is UTF-8 text with one word a record and the\n"
@@ -45,9 +49,16 @@ const Command kCommands[] = {
      "is not UTF-8. Each is reported as SOURCE:LINE: message, and then nothing at\n"
      "all is imported.\n"
      "\n"
+     "SOURCE may also be the word table of the previous dictionary program (a\n"
+     "Paradox table, lekvor_tablo.DB with its memo file lekvor_tablo.MB beside it),\n"
+     "recognised by its content whatever its name. Its faults are reported as\n"
+     "SOURCE: record N: message; a damaged table is refused, naming the file.\n"
+     "\n"
      "Options:\n"
-     "  --format tsv|csv   the form of SOURCE; by default its extension tells\n"},
-    {QLatin1String("export"), 1, 2, true, true,
+     "  --format tsv|csv   the form of SOURCE; by default its extension tells\n"
+     "  --codepage N       read the old table's text in code page N (1254, 857, ...)\n"
+     "                     instead of the one its header names\n"},
+    {QLatin1String("export"), 1, 2, true, true, false,
      "Usage: sarvelik-data export [--format tsv|csv] [--force] FILE [OUT]\n"
      "\n"
      "Writes the words of the word table in FILE, in the table's order, to OUT or\n"
@@ -58,7 +69,7 @@ const Command kCommands[] = {
      "  --format tsv|csv   the form to write; by default OUT's extension tells,\n"
      "                     and TSV when it does not\n"
      "  --force            replace OUT if it exists\n"},
-    {QLatin1String("check"), 1, 1, false, false,
+    {QLatin1String("check"), 1, 1, false, false, false,
      "Usage: sarvelik-data check FILE\n"
      "\n"
      "Tells whether FILE is a word table the program can use, and if not, why:\n"
@@ -66,19 +77,35 @@ const Command kCommands[] = {
      "Anlam1 and Anlam2, its index sirala, and pass the engine's quick check.\n"
      "Notes say whether sirala is the sort-key index or a plain one. FILE is only\n"
      "read. Exit status 0 when FILE is usable, else 1.\n"},
+    {QLatin1String("migrate"), 1, 1, false, false, true,
+     "Usage: sarvelik-data migrate [--codepage N] DATA_DIR\n"
+     "\n"
+     "Converts, in place, a data directory that holds the word table of the\n"
+     "previous dictionary program (the Paradox table lekvor_tablo.DB, its memo file\n"
+     "and its index files) into one that holds the word table of this program.\n"
+     "The new table is made beside the old one, checked, and only then put in its\n"
+     "place; the old files are kept in the folder lekvor_tablo-paradox-backup of\n"
+     "DATA_DIR. Refuses if that folder exists. A failed or stopped run leaves the\n"
+     "old table in place; a directory already converted is left as it is.\n"
+     "\n"
+     "Options:\n"
+     "  --codepage N       read the old table's text in code page N (1254, 857, ...)\n"
+     "                     instead of the one its header names\n"},
 };
 
 const char kMainHelp[] =
     "Usage: sarvelik-data COMMAND [OPTIONS] ARGUMENTS\n"
     "\n"
-    "Makes, fills, exports and checks the word table file of Sarvelik\n"
+    "Makes, fills, exports, checks and converts the word table file of Sarvelik\n"
     "(Data/lekvor_tablo.DB beside the program).\n"
     "\n"
     "Commands:\n"
     "  create FILE          make FILE holding a new, empty word table\n"
-    "  import FILE SOURCE   add the words of a TSV or CSV file to FILE\n"
+    "  import FILE SOURCE   add the words of a TSV or CSV file, or of the old\n"
+    "                       program's table, to FILE\n"
     "  export FILE [OUT]    write the words of FILE as TSV or CSV\n"
     "  check FILE           tell whether FILE is a usable word table, and why not\n"
+    "  migrate DATA_DIR     convert the old program's word table in DATA_DIR\n"
     "\n"
     "Options:\n"
     "  -h, --help           show this help; COMMAND --help shows a command's\n"
@@ -116,9 +143,55 @@ int create(Console& console, const QStringList& args) {
     return Success;
 }
 
-int import(Console& console, const QStringList& args, std::optional<Format> format) {
+// The faults of a source that kept it out, and the closing line.
+int reportFaults(Console& console, const QString& file, const QString& source,
+                 const ImportResult& result, bool byRecord) {
+    for (const SourceError& e : result.errors)
+        console.error(
+            byRecord ? QStringLiteral("%1: record %2: %3").arg(source).arg(e.line).arg(e.message)
+                     : QStringLiteral("%1:%2: %3").arg(source).arg(e.line).arg(e.message));
+    if (result.errorCount > result.errors.size())
+        console.error(QStringLiteral("%1: %2 more faults not shown")
+                          .arg(source, QString::number(result.errorCount - result.errors.size())));
+    console.error(
+        QStringLiteral("%1: nothing imported (%2 %3 in %4)")
+            .arg(file, QString::number(result.errorCount),
+                 result.errorCount == 1 ? QStringLiteral("fault") : QStringLiteral("faults"),
+                 source));
+    return Failure;
+}
+
+QString headerNote(const QString& source, qint64 claimed, qint64 read) {
+    return QStringLiteral("note: the header of %1 claims %2 records; its data blocks hold %3, "
+                          "and those were read")
+        .arg(source)
+        .arg(claimed)
+        .arg(read);
+}
+
+int import(Console& console, const QStringList& args, std::optional<Format> format, int codePage) {
     const QString& file = args[0];
     const QString& source = args[1];
+    // By content: old tables come under all kinds of names.
+    if (isLegacyTable(source)) {
+        const ImportResult result = importLegacyWords(file, source, codePage);
+        if (result.errorCount > 0)
+            return reportFaults(console, file, source, result, true);
+        console.printLine(
+            QStringLiteral(
+                "%1: %2 added%3 from the old program's table %4 (code page %5), %6 in all")
+                .arg(file, words(result.added),
+                     result.created ? QStringLiteral(" to a new word table") : QString(), source)
+                .arg(result.codePage)
+                .arg(result.total));
+        if (result.claimed != result.read)
+            console.printLine(headerNote(source, result.claimed, result.read));
+        return Success;
+    }
+    if (codePage != 0)
+        return console.usage(
+            QStringLiteral("--codepage is for the old program's table; %1 is not one").arg(source),
+            &kCommands[1]);
     if (!format)
         format = formatByExtension(source);
     if (!format)
@@ -127,25 +200,41 @@ int import(Console& console, const QStringList& args, std::optional<Format> form
                                  .arg(source),
                              &kCommands[1]);
     const ImportResult result = importWords(file, source, *format);
-    if (result.errorCount > 0) {
-        for (const SourceError& e : result.errors)
-            console.error(
-                QStringLiteral("%1:%2: %3").arg(source, QString::number(e.line), e.message));
-        if (result.errorCount > result.errors.size())
-            console.error(
-                QStringLiteral("%1: %2 more faults not shown")
-                    .arg(source, QString::number(result.errorCount - result.errors.size())));
-        console.error(
-            QStringLiteral("%1: nothing imported (%2 %3 in %4)")
-                .arg(file, QString::number(result.errorCount),
-                     result.errorCount == 1 ? QStringLiteral("fault") : QStringLiteral("faults"),
-                     source));
-        return Failure;
-    }
+    if (result.errorCount > 0)
+        return reportFaults(console, file, source, result, false);
     console.printLine(QStringLiteral("%1: %2 added%3, %4 in all")
                           .arg(file, words(result.added),
                                result.created ? QStringLiteral(" to a new word table") : QString(),
                                QString::number(result.total)));
+    return Success;
+}
+
+int migrate(Console& console, const QStringList& args, int codePage) {
+    const QString& dir = args[0];
+    MigrateResult result;
+    try {
+        result = migrateDataDirectory(dir, codePage);
+    } catch (const store::Error& e) {
+        console.error(QStringLiteral("%1: %2").arg(QLatin1String(kProgram), e.message()));
+        console.error(QStringLiteral("%1: nothing changed").arg(dir));
+        return Failure;
+    }
+    if (result.alreadyDone) {
+        console.printLine(QStringLiteral("%1: already holds a word table of this program, %2; "
+                                         "nothing changed")
+                              .arg(dir, words(result.words)));
+    } else {
+        console.printLine(QStringLiteral("%1: converted the old program's word table (code page "
+                                         "%2): %3 in %4")
+                              .arg(dir)
+                              .arg(result.codePage)
+                              .arg(words(result.words), QLatin1String(store::kTableFile)));
+        console.printLine(QStringLiteral("%1: the old files (%2) are kept in %3")
+                              .arg(dir, result.kept.join(QStringLiteral(", ")),
+                                   QDir::toNativeSeparators(result.backup)));
+    }
+    for (const QString& note : std::as_const(result.notes))
+        console.printLine(QStringLiteral("  note: %1").arg(note));
     return Success;
 }
 
@@ -200,7 +289,9 @@ int runDataCommand(const QStringList& arguments, QIODevice& out, QIODevice& err)
     const QCommandLineOption formatOption(QStringLiteral("format"), QString(),
                                           QStringLiteral("tsv|csv"));
     const QCommandLineOption force(QStringLiteral("force"));
-    parser.addOptions({help, version, formatOption, force});
+    const QCommandLineOption codePageOption(QStringLiteral("codepage"), QString(),
+                                            QStringLiteral("N"));
+    parser.addOptions({help, version, formatOption, force, codePageOption});
     if (!parser.parse(arguments))
         return console.usage(parser.errorText(), nullptr);
 
@@ -236,6 +327,8 @@ int runDataCommand(const QStringList& arguments, QIODevice& out, QIODevice& err)
         return console.usage(QStringLiteral("%1 takes no --format").arg(name), command);
     if (parser.isSet(force) && !command->takesForce)
         return console.usage(QStringLiteral("%1 takes no --force").arg(name), command);
+    if (parser.isSet(codePageOption) && !command->takesCodePage)
+        return console.usage(QStringLiteral("%1 takes no --codepage").arg(name), command);
     if (args.size() < command->minArguments)
         return console.usage(QStringLiteral("%1: too few arguments").arg(name), command);
     if (args.size() > command->maxArguments)
@@ -250,11 +343,23 @@ int runDataCommand(const QStringList& arguments, QIODevice& out, QIODevice& err)
                                  command);
     }
 
+    int codePage = 0;
+    if (parser.isSet(codePageOption)) {
+        bool ok = false;
+        codePage = parser.value(codePageOption).toInt(&ok);
+        if (!ok || codePage <= 0)
+            return console.usage(QStringLiteral("--codepage is a code page number, not \"%1\"")
+                                     .arg(parser.value(codePageOption)),
+                                 command);
+    }
+
     try {
         if (name == QLatin1String("create"))
             return create(console, args);
         if (name == QLatin1String("import"))
-            return import(console, args, format);
+            return import(console, args, format, codePage);
+        if (name == QLatin1String("migrate"))
+            return migrate(console, args, codePage);
         if (name == QLatin1String("export"))
             return exportTo(console, args, format, parser.isSet(force));
         return check(console, args);

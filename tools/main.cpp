@@ -1,4 +1,4 @@
-// sarvelik-data: makes, fills, exports and checks the word table file.
+// sarvelik-data: makes, fills, exports, checks and converts the word table file.
 #include "datacommand.h"
 
 #include <QCoreApplication>

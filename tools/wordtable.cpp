@@ -1,6 +1,8 @@
 #include "wordtable.h"
 
+#include "store/engine.h"
 #include "store/error.h"
+#include "store/paradox/paradoxreader.h"
 #include "store/schema.h"
 
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringDecoder>
+#include <climits>
 #include <memory>
 #include <sqlite3.h>
 
@@ -129,6 +132,22 @@ Shape requireShape(const QString& file, sqlite3* db) {
     return shape;
 }
 
+// Checks one field's text against the table; an empty string when it may go in.
+QString fieldFault(size_t i, const QString& text, const Shape& shape) {
+    if (i == 0 && text.trimmed().isEmpty())
+        return QStringLiteral("an empty headword");
+    const int size = shape.sizes.value(kFields[i]);
+    if (size > 0 && text.size() > size) {
+        const qsizetype length = text.toUcs4().size();
+        if (length > size)
+            return QStringLiteral("%1 is %2 characters long; the table holds at most %3")
+                .arg(kFields[i])
+                .arg(length)
+                .arg(size);
+    }
+    return {};
+}
+
 // Checks one record against the table; an empty string when it may go in.
 QString recordFault(const SourceRecord& record, const Shape& shape, QStringDecoder& utf8) {
     for (size_t i = 0; i < record.fields.size(); ++i) {
@@ -136,17 +155,8 @@ QString recordFault(const SourceRecord& record, const Shape& shape, QStringDecod
         const QString text = utf8.decode(record.fields[i]);
         if (utf8.hasError())
             return QStringLiteral("%1 is not valid UTF-8").arg(kFields[i]);
-        if (i == 0 && text.trimmed().isEmpty())
-            return QStringLiteral("an empty headword");
-        const int size = shape.sizes.value(kFields[i]);
-        if (size > 0 && text.size() > size) {
-            const qsizetype length = text.toUcs4().size();
-            if (length > size)
-                return QStringLiteral("%1 is %2 characters long; the table holds at most %3")
-                    .arg(kFields[i])
-                    .arg(length)
-                    .arg(size);
-        }
+        if (QString fault = fieldFault(i, text, shape); !fault.isEmpty())
+            return fault;
     }
     return {};
 }
@@ -158,6 +168,121 @@ qint64 countWords(sqlite3* db) {
         throw Error(engineMessage(db));
     return sqlite3_column_int64(count.get(), 0);
 }
+
+// The word table of an import, opened with a transaction begun, the file
+// made first if it did not exist. Nothing is kept unless commit() is
+// reached: going away before that rolls back and removes a file made here.
+class ImportTarget {
+public:
+    ImportTarget(const QString& file, ImportResult& result) : m_file(file), m_result(result) {
+        if (!QFileInfo::exists(file)) {
+            createWordFile(file);
+            result.created = true;
+        }
+        try {
+            open();
+        } catch (...) {
+            discard();
+            throw;
+        }
+    }
+    ~ImportTarget() { discard(); }
+    ImportTarget(const ImportTarget&) = delete;
+    ImportTarget& operator=(const ImportTarget&) = delete;
+
+    const Shape& shape() const { return m_shape; }
+    sqlite3_stmt* statement() const { return m_insert.get(); }
+
+    // Writes the row bound to statement(); where names the source record in
+    // the message when the table refuses it.
+    void insert(const QString& where) {
+        if (const int rc = sqlite3_step(m_insert.get()); rc != SQLITE_DONE) {
+            // A constraint the table was given by hand is the record's fault.
+            if ((rc & 0xff) == SQLITE_CONSTRAINT)
+                throw Error(QStringLiteral("%1: %2").arg(where, engineMessage(m_db.get())));
+            throw Error(QStringLiteral("%1: %2").arg(m_file, engineMessage(m_db.get())));
+        }
+        sqlite3_reset(m_insert.get());
+        ++m_result.added;
+    }
+
+    void commit() {
+        m_insert.reset();
+        inFile(m_file, [&] {
+            for (const QString& sql : std::as_const(m_deferred))
+                exec(m_db.get(), sql.toUtf8().constData());
+        });
+        if (sqlite3_exec(m_db.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw Error(QStringLiteral("%1: %2").arg(m_file, engineMessage(m_db.get())));
+        m_inTransaction = false;
+        m_keep = true;
+        m_result.total = countWords(m_db.get());
+    }
+
+private:
+    void open() {
+        m_db = openDb(m_file, SQLITE_OPEN_READWRITE);
+        if (sqlite3_db_readonly(m_db.get(), "main") == 1)
+            throw Error(QStringLiteral("%1: the file is read-only").arg(m_file));
+        m_shape = requireShape(m_file, m_db.get());
+        // A large cache keeps the index pages of a big import in memory.
+        exec(m_db.get(), "PRAGMA cache_size = -65536");
+        if (sqlite3_exec(m_db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw Error(QStringLiteral("%1: %2").arg(m_file, engineMessage(m_db.get())));
+        m_inTransaction = true;
+        inFile(m_file, [&] { deferIndexes(); });
+        m_insert = inFile(m_file, [&] {
+            return prepare(m_db.get(), QStringLiteral("INSERT INTO %1 (Kelime, Anlam1, Anlam2) "
+                                                      "VALUES (?1, ?2, ?3)")
+                                           .arg(QLatin1String(store::kTableName)));
+        });
+    }
+
+    // Into an empty table, building the indexes once after the rows are in
+    // is several times faster than keeping them up to date row by row (the
+    // sort key is the cost). Same transaction, same statements: a reader
+    // never sees the table without them.
+    void deferIndexes() {
+        if (countWords(m_db.get()) != 0)
+            return;
+        Statement list = prepare(m_db.get(), QStringLiteral("SELECT name, sql FROM sqlite_schema "
+                                                            "WHERE type = 'index' AND "
+                                                            "tbl_name = ?1 COLLATE NOCASE AND "
+                                                            "sql IS NOT NULL"));
+        sqlite3_bind_text(list.get(), 1, store::kTableName, -1, SQLITE_STATIC);
+        QStringList names;
+        while (sqlite3_step(list.get()) == SQLITE_ROW) {
+            names << columnText(list.get(), 0);
+            m_deferred << columnText(list.get(), 1);
+        }
+        list.reset();
+        for (const QString& name : std::as_const(names))
+            exec(m_db.get(), QStringLiteral("DROP INDEX %1")
+                                 .arg(store::quoteIdentifier(name))
+                                 .toUtf8()
+                                 .constData());
+    }
+
+    void discard() noexcept {
+        m_insert.reset();
+        if (m_inTransaction)
+            sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        m_inTransaction = false;
+        m_db.reset();
+        // A file made here and left unfilled would look like a success later.
+        if (m_result.created && !m_keep)
+            QFile::remove(m_file);
+    }
+
+    QString m_file;
+    ImportResult& m_result;
+    Db m_db;
+    Shape m_shape;
+    Statement m_insert;
+    QStringList m_deferred; // CREATE INDEX statements to run again at commit
+    bool m_inTransaction = false;
+    bool m_keep = false;
+};
 
 QByteArrayView columnBytes(sqlite3_stmt* st, int column) {
     const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
@@ -248,39 +373,16 @@ ImportResult importWords(const QString& file, const QString& source, Format form
     }
 
     ImportResult result;
-    if (!QFileInfo::exists(file)) {
-        createWordFile(file);
-        result.created = true;
-    }
-    bool done = false;
-    // A file made here and left unfilled would look like a success later.
-    auto removeMade = qScopeGuard([&] {
-        if (result.created && !done)
-            QFile::remove(file);
-    });
-
-    Db db = openDb(file, SQLITE_OPEN_READWRITE);
-    if (sqlite3_db_readonly(db.get(), "main") == 1)
-        throw Error(QStringLiteral("%1: the file is read-only").arg(file));
-    const Shape shape = requireShape(file, db.get());
-
-    // A large cache keeps the index pages of a big import in memory.
-    exec(db.get(), "PRAGMA cache_size = -65536");
-    if (sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw Error(QStringLiteral("%1: %2").arg(file, engineMessage(db.get())));
-    auto rollback =
-        qScopeGuard([&] { sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr); });
-
-    Statement insert = prepare(db.get(), QStringLiteral("INSERT INTO %1 (Kelime, Anlam1, Anlam2) "
-                                                        "VALUES (?1, ?2, ?3)")
-                                             .arg(QLatin1String(store::kTableName)));
+    ImportTarget target(file, result);
+    sqlite3_stmt* insert = target.statement();
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     WordReader reader(text, format);
     SourceRecord record;
     while (reader.next(record)) {
+        ++result.read;
         QString fault = record.error;
         if (fault.isEmpty())
-            fault = recordFault(record, shape, utf8);
+            fault = recordFault(record, target.shape(), utf8);
         if (!fault.isEmpty()) {
             if (result.errors.size() < kMaxReportedErrors)
                 result.errors.append({record.line, fault});
@@ -292,29 +394,63 @@ ImportResult importWords(const QString& file, const QString& source, Format form
         for (int i = 0; i < 3; ++i) {
             const QByteArray& field =
                 size_t(i) < record.fields.size() ? record.fields[size_t(i)] : QByteArray();
-            sqlite3_bind_text(insert.get(), i + 1, field.isEmpty() ? "" : field.constData(),
+            sqlite3_bind_text(insert, i + 1, field.isEmpty() ? "" : field.constData(),
                               int(field.size()), SQLITE_STATIC);
         }
-        if (const int rc = sqlite3_step(insert.get()); rc != SQLITE_DONE) {
-            // A constraint the table was given by hand is the record's fault.
-            if ((rc & 0xff) == SQLITE_CONSTRAINT)
-                throw Error(
-                    QStringLiteral("%1:%2: %3")
-                        .arg(source, QString::number(record.line), engineMessage(db.get())));
-            throw Error(QStringLiteral("%1: %2").arg(file, engineMessage(db.get())));
-        }
-        sqlite3_reset(insert.get());
-        ++result.added;
+        target.insert(QStringLiteral("%1:%2").arg(source, QString::number(record.line)));
     }
-    if (result.errorCount > 0)
-        return result;
+    if (result.errorCount == 0)
+        target.commit();
+    return result;
+}
 
-    insert.reset();
-    if (sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw Error(QStringLiteral("%1: %2").arg(file, engineMessage(db.get())));
-    rollback.dismiss();
-    result.total = countWords(db.get());
-    done = true;
+bool isLegacyTable(const QString& path) {
+    QFile file(path);
+    // Opening a directory succeeds, and reading it gives nothing.
+    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) &&
+           paradox::looksLikeParadoxTable(file.read(2048));
+}
+
+ImportResult importLegacyWords(const QString& file, const QString& source, int codePage) {
+    ImportResult result;
+    try {
+        // Opening checks the header and the whole chain of data blocks, so
+        // most damage shows before a file is made.
+        paradox::ParadoxReader reader;
+        reader.open(source, codePage);
+        result.codePage = reader.codePage();
+        result.claimed = reader.headerRecordCount();
+
+        ImportTarget target(file, result);
+        sqlite3_stmt* insert = target.statement();
+        paradox::LegacyWord word;
+        while (reader.next(word)) {
+            const int record = int(qMin<qint64>(++result.read, INT_MAX));
+            const QString* fields[3] = {&word.kelime, &word.anlam1, &word.anlam2};
+            QString fault;
+            for (size_t i = 0; i < 3 && fault.isEmpty(); ++i)
+                fault = fieldFault(i, *fields[i], target.shape());
+            if (!fault.isEmpty()) {
+                if (result.errors.size() < kMaxReportedErrors)
+                    result.errors.append({record, fault});
+                ++result.errorCount;
+                continue;
+            }
+            if (result.errorCount > 0)
+                continue;
+            // The engine takes UTF-16 as it is and stores it as UTF-8.
+            for (int i = 0; i < 3; ++i)
+                sqlite3_bind_text16(insert, i + 1,
+                                    fields[i]->isNull() ? static_cast<const void*>(u"")
+                                                        : fields[i]->constData(),
+                                    int(fields[i]->size() * 2), SQLITE_STATIC);
+            target.insert(QStringLiteral("%1: record %2").arg(source).arg(record));
+        }
+        if (result.errorCount == 0)
+            target.commit();
+    } catch (const paradox::Error& e) {
+        throw Error(e.message());
+    }
     return result;
 }
 

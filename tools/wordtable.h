@@ -26,18 +26,32 @@ void createWordFile(const QString& path);
 
 struct ImportResult {
     bool created = false;      // file did not exist and was made
+    qint64 read = 0;           // records read from the source
     qint64 added = 0;          // words written
     qint64 total = 0;          // words in the table afterwards
     qint64 errorCount = 0;     // faults found in the source; then nothing was written
-    QList<SourceError> errors; // the first of them, at most kMaxReportedErrors
+    QList<SourceError> errors; // the first of them, at most kMaxReportedErrors; for a
+                               // legacy table, line is the record's number
+    int codePage = 0;          // legacy table: the code page its text was read in
+    qint64 claimed = -1;       // legacy table: the records its header claims
 };
 inline constexpr int kMaxReportedErrors = 20;
 
 // Adds the words of source to the word table in file, making the file first
-// if it does not exist. All or nothing: a fault anywhere in the source
+// if it does not exist. Into an empty table the indexes are built after the
+// rows, in the same transaction. All or nothing: a fault anywhere in the source
 // writes nothing (and leaves no file it made). Faults of the source come
 // back in the result; failures of the file or the engine throw store::Error.
 ImportResult importWords(const QString& file, const QString& source, Format format);
+
+// Whether the file at path is a legacy Paradox word table, judged by its
+// first bytes whatever its name.
+bool isLegacyTable(const QString& path);
+
+// importWords() for a legacy Paradox table: source is its .DB file, the .MB
+// file beside it holds the longer memos. codePage 0 takes the one the table
+// records. A damaged table throws store::Error naming the file.
+ImportResult importLegacyWords(const QString& file, const QString& source, int codePage = 0);
 
 // Writes the header line and every word of file to out, in the order the
 // program lists them (store::orderBySql()). Returns the number of words.

@@ -6,6 +6,7 @@
 #include "store/dataset.h"
 #include "store/engine.h"
 #include "store/search.h"
+#include "tablebuilder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -105,6 +106,25 @@ private slots:
         // The program never makes a table file of its own.
         if (setup == QLatin1String("nofile") || setup == QLatin1String("nodir"))
             QVERIFY(!QFile::exists(tableFile(dir)));
+    }
+
+    // The previous program's table under our name: both views say how to
+    // convert it, naming the directory to give the command.
+    void oldFormatTableNamesTheConversion() {
+        QTemporaryDir tmp;
+        const QString dir = tmp.filePath(QStringLiteral("Eski Data"));
+        QVERIFY(QDir().mkdir(dir));
+        paradoxtest::TableSpec spec;
+        spec.fields = {{"Kelime", paradoxtest::kAlpha, 40}, {"Anlam1", paradoxtest::kMemo, 30}};
+        spec.records = {{"ev", "yuva"}};
+        paradoxtest::writeTable(paradoxtest::buildTable(spec), dir, QStringLiteral("lekvor_tablo"));
+        const QString expected =
+            QStringLiteral("error: The word table is in the old format of the previous dictionary "
+                           "program, which this program cannot read. Convert it once with: "
+                           "sarvelik-data migrate \"%1\"\nFile: %2")
+                .arg(QDir::toNativeSeparators(dir), QDir::toNativeSeparators(tableFile(dir)));
+        QCOMPARE(openQuery(dir), expected);
+        QCOMPARE(openTable(dir), expected);
     }
 
     void bothViewsShareOneConnection() {
