@@ -65,9 +65,10 @@ std::shared_ptr<Database> Database::open(const QString& directory) {
 
     std::shared_ptr<Database> db(new Database);
     db->d->path = dir + QLatin1Char('/') + QLatin1String(kTableFile);
-    // Never SQLITE_OPEN_CREATE: the program makes no table of its own.
+    // Never SQLITE_OPEN_CREATE: the program makes no table of its own. One
+    // thread uses the connection, so the engine need not lock it.
     const int rc = sqlite3_open_v2(db->d->path.toUtf8().constData(), &db->d->db,
-                                   SQLITE_OPEN_READWRITE, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString text = db->d->db ? QString::fromUtf8(sqlite3_errmsg(db->d->db))
                                        : QString::fromUtf8(sqlite3_errstr(rc));

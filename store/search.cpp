@@ -28,9 +28,10 @@ SearchStatement searchStatement(const QString& searchText, int mode) {
     if (mode == ByMeaning) {
         // Every row is read anyway: straight through the table and a sort of
         // what matches, rather than the index order with a table visit a row.
+        // Our LIKE folds case itself, so lower() would only cost a copy of
+        // every meaning.
         return {table +
-                    QStringLiteral(" NOT INDEXED WHERE lower(Anlam1) LIKE :p OR "
-                                   "lower(Anlam2) LIKE :p") +
+                    QStringLiteral(" NOT INDEXED WHERE Anlam1 LIKE :p OR Anlam2 LIKE :p") +
                     order,
                 {{QStringLiteral(":p"), QLatin1Char('%') + searchText + QLatin1Char('%')}}};
     }
