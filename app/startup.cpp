@@ -30,10 +30,15 @@ int run(int& argc, char** argv) {
         return 1;
     }
 
-    const int exitCode = windows.run();
-
     // Work that must be done while the windows still exist, before they are
     // destroyed, is added here with windows.atEnd().
+    // A changed record of the entry window is posted, not lost with the view.
+    windows.atEnd([] {
+        if (giris_form)
+            giris_form->ApplicationEnding();
+    });
+
+    const int exitCode = windows.run();
     windows.end();
     return exitCode;
 }

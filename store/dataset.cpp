@@ -377,6 +377,7 @@ bool Dataset::locate(const QString& field, const QString& text) {
     if (at < 0)
         return false;
     go(at);
+    emit located();
     return true;
 }
 

@@ -131,6 +131,9 @@ signals:
     void rowsReset();
     void currentChanged(); // the current record or its row changed
     void fieldChanged();   // a field of the current record changed
+    // locate() found a record (after currentChanged when it moved there): a
+    // list shows it in its middle row.
+    void located();
 
 protected:
     struct Impl;

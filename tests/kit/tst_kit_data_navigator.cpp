@@ -73,10 +73,19 @@ private slots:
         source.setDataSet(&query);
         QCOMPARE(enabled(nav), QString("0011000000")); // read-only: moves only
 
-        // A tenth of the bar each, never the focus.
+        // A tenth of the bar each, never the focus, no tooltips; named for a
+        // screen reader; Prior and Next repeat while held.
         nav.show();
-        QCOMPARE(nav.button(Nav::nbPrior)->geometry(), QRect(33, 0, 33, 33));
-        QCOMPARE(nav.button(Nav::nbPost)->focusPolicy(), Qt::NoFocus);
+        const QStringList names = {"First",  "Prior", "Next", "Last",   "Insert",
+                                   "Delete", "Edit",  "Post", "Cancel", "Refresh"};
+        for (int i = 0; i < Nav::kButtons; ++i) {
+            QToolButton* b = nav.button(Nav::Button(i));
+            QCOMPARE(b->geometry(), QRect(33 * i, 0, 33, 33));
+            QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+            QVERIFY(b->toolTip().isEmpty());
+            QCOMPARE(b->accessibleName(), names[i]);
+            QCOMPARE(b->autoRepeat(), i == Nav::nbPrior || i == Nav::nbNext);
+        }
     }
 
     void clicks() {

@@ -1,13 +1,85 @@
 #include "giris_form.h"
 
+#include "store/datadir.h"
+#include "ui/kit/guard.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
 Tgiris_form* giris_form = nullptr;
 
-Tgiris_form::Tgiris_form(QWidget* parent) : kit::Form(parent) {
+const QString Tgiris_form::kEndingQuestion = QStringLiteral(
+    "Kayıttaki değişiklik yazılamadı; program kapanırsa bu değişiklik kaybolacak.\n\n"
+    "Düzeltmek için Bilgi Giriş Ekranına dönülsün mü?");
+
+namespace {
+
+// Going back is the default and Escape's answer: no key pressed in haste
+// throws a change away.
+bool askToGoBack() {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Sarvelik"),
+                    Tgiris_form::kEndingQuestion);
+    QPushButton* back = box.addButton(QStringLiteral("Evet"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("Hayır"), QMessageBox::NoRole);
+    box.setDefaultButton(back);
+    box.setEscapeButton(back);
+    box.exec();
+    return box.clickedButton() == back;
+}
+
+} // namespace
+
+Tgiris_form::Tgiris_form(QWidget* parent)
+    : kit::Form(parent), Table1(new store::Table(QStringLiteral("Table1"), this)),
+      DataSource1(new kit::DataSource(this)) {
     setupUi(this);
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    DataSource1->setAutoEdit(true);
+    DataSource1->setDataSet(Table1);
+    DBGrid1->setDataSource(DataSource1);
+    DBMemo1->setDataSource(DataSource1);
+    DBMemo2->setDataSource(DataSource1);
+    DBNavigator1->setDataSource(DataSource1);
+
+    OnCreate = [this] { FormCreate(); };
     OnKeyPress = [this](QChar& key) { FormKeyPress(key); };
+    kit::bind(Button1, &QPushButton::clicked, this, &Tgiris_form::Button1Click);
+    kit::bind(Button2, &QPushButton::clicked, this, &Tgiris_form::Button2Click);
+}
+
+void Tgiris_form::FormCreate() {
+    Table1->close();
+    Table1->setDatabaseName(store::dataDirectory());
+    Table1->open();
 }
 
 void Tgiris_form::FormKeyPress(QChar& key) {
     if (key == QChar(27))
         close();
+}
+
+void Tgiris_form::Button1Click() {
+    close();
+}
+
+void Tgiris_form::Button2Click() {
+    Table1->locate(QStringLiteral("Kelime"), Edit1->text());
+}
+
+void Tgiris_form::ApplicationEnding() {
+    for (;;) {
+        bool refused = true;
+        kit::guard([this, &refused] {
+            if (DataSource1->editing()) {
+                // Text still held by a memo or the cell editor is part of the change.
+                DataSource1->updateRecord();
+                if (Table1->modified())
+                    Table1->post();
+            }
+            refused = false;
+        });
+        if (!refused || !askToGoBack())
+            return;
+        showModal();
+    }
 }

@@ -22,6 +22,7 @@ void DataSource::setDataSet(store::Dataset* dataset) {
         connect(dataset, &store::Dataset::rowsReset, this, &DataSource::rowsReset);
         connect(dataset, &store::Dataset::currentChanged, this, &DataSource::currentChanged);
         connect(dataset, &store::Dataset::fieldChanged, this, &DataSource::fieldChanged);
+        connect(dataset, &store::Dataset::located, this, &DataSource::located);
         connect(dataset, &QObject::destroyed, this, &DataSource::dataSetChanged);
     }
     emit dataSetChanged();

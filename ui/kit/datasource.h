@@ -63,6 +63,7 @@ signals:
     void rowsReset();
     void currentChanged();
     void fieldChanged();
+    void located();
 
 private:
     struct Link {

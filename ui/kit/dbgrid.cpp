@@ -241,6 +241,10 @@ DBGrid::DBGrid(QWidget* parent)
     // The highlight is the current row's, drawn by the grid itself.
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // A column wider than the grid (a 40-character field in a narrow list)
+    // gets a scroll bar that shows the rest of it; by whole columns there
+    // would be nowhere to scroll to.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setStretchLastSection(false);
@@ -271,11 +275,15 @@ DBGrid::~DBGrid() {
 void DBGrid::setDataSource(DataSource* source) {
     if (source_ == source)
         return;
-    if (source_)
+    if (source_) {
         source_->removeLink(this);
+        disconnect(source_, nullptr, this, nullptr);
+    }
     source_ = source;
-    if (source)
+    if (source) {
         source->addLink(this, [this] { updateData(); });
+        connect(source, &DataSource::located, this, &DBGrid::centreCurrent);
+    }
     model_->setDataSource(source);
     updateEditTriggers();
 }
@@ -474,6 +482,15 @@ void DBGrid::placeRow(int row) {
     const QModelIndex index = model_->index(row, std::max(0, currentIndex().column()));
     if (index.isValid())
         scrollTo(index, QAbstractItemView::EnsureVisible);
+}
+
+void DBGrid::centreCurrent() {
+    const int row = model_->currentRow();
+    if (row < 0)
+        return;
+    executeDelayedItemsLayout();
+    // The scroll bar's range stops a row near either end short of the middle.
+    verticalScrollBar()->setValue(std::max(0, row - (visibleRowCount() - 1) / 2));
 }
 
 void DBGrid::keepPlaceInView() {

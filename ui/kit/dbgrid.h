@@ -35,7 +35,8 @@
 // characters (20 when the field declares none), each the width of "0" in the
 // grid's font, plus 4 pixels. The scroll bar and the wheel move the view; the
 // current record follows when it would leave the visible rows. A record the
-// dataset jumps to from elsewhere (a locate) shows in the middle row.
+// dataset found by a locate shows in the middle row; another jump made
+// elsewhere (the navigator's First or Last) scrolls the same way.
 #pragma once
 
 #include <QAbstractItemDelegate>
@@ -141,6 +142,7 @@ private:
     void followState();
     void keepCurrentInView();
     void placeRow(int row);
+    void centreCurrent();
     void keepPlaceInView();
     void focusChanged(QWidget* old, QWidget* now);
     void leaveGrid();

@@ -12,10 +12,9 @@
 namespace kit {
 namespace {
 
-// Names a screen reader reads for the buttons.
+// Names a screen reader reads for the buttons; the bar shows no tooltips.
 const std::array<const char*, DBNavigator::kButtons> kNames = {
-    "İlk kayıt", "Önceki kayıt",  "Sonraki kayıt", "Son kayıt", "Kayıt ekle",
-    "Kaydı sil", "Kaydı düzenle", "Kaydı yaz",     "Vazgeç",    "Yeniden oku",
+    "First", "Prior", "Next", "Last", "Insert", "Delete", "Edit", "Post", "Cancel", "Refresh",
 };
 
 // The glyphs, drawn in 16 x 16 so the bar needs no picture files; the icon
@@ -109,7 +108,8 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent) {
         auto* b = new QToolButton(this);
         b->setFocusPolicy(Qt::NoFocus);
         b->setIcon(glyph(which));
-        b->setAccessibleName(QString::fromUtf8(kNames[i]));
+        b->setObjectName(QLatin1String(kNames[i]));
+        b->setAccessibleName(QLatin1String(kNames[i]));
         b->setAutoRepeat(which == nbPrior || which == nbNext);
         connect(b, &QToolButton::clicked, this, [this, which] { click(which); });
         buttons_[i] = b;
