@@ -108,8 +108,8 @@ void FrameTest::errorBoxText_data() {
                                  << "x)";
     QTest::newRow("Turkish letter") << "ş"
                                     << "ş.";
-    QTest::newRow("digit") << "BDE error $2501"
-                           << "BDE error $2501.";
+    QTest::newRow("digit") << "Engine error $2501"
+                           << "Engine error $2501.";
     QTest::newRow("line break") << "Table1\n"
                                 << "Table1\n";
     QTest::newRow("empty") << ""

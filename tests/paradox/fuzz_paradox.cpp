@@ -76,23 +76,23 @@ std::vector<QByteArray> makeSeeds() {
     std::vector<QByteArray> seeds;
     int n = 0;
     for (const Variant& v : variants) {
-        TableSpec spec;
-        spec.versionId = v.versionId;
-        spec.blockKb = v.blockKb;
-        spec.reverseBlocks = v.reverse;
-        spec.emptyBlockFirst = v.emptyFirst;
-        spec.recordsPerBlock = 4;
-        spec.fields = {{"Sira", kShort, 2},
+        TableSpec layout;
+        layout.versionId = v.versionId;
+        layout.blockKb = v.blockKb;
+        layout.reverseBlocks = v.reverse;
+        layout.emptyBlockFirst = v.emptyFirst;
+        layout.recordsPerBlock = 4;
+        layout.fields = {{"Sira", kShort, 2},
                        {"Kelime", kAlpha, 24},
                        {"Anlam1", kMemo, 20},
                        {"Anlam2", kFmtMemo, 14}};
         for (int i = 0; i < 12; ++i) {
             const QByteArray text =
                 QByteArray("\xDD\xFE\xF0 anlam\r\n").repeated(1 + (i * 37) % 700);
-            spec.records.push_back({QByteArray(2, char(i)), "kelime\xFD" + QByteArray::number(i),
+            layout.records.push_back({QByteArray(2, char(i)), "kelime\xFD" + QByteArray::number(i),
                                     text.left((i % 4) * 9), text.left(i % 3 ? 5 : 3000)});
         }
-        seeds.push_back(pack(buildTable(spec), n++ % 3));
+        seeds.push_back(pack(buildTable(layout), n++ % 3));
     }
     return seeds;
 }

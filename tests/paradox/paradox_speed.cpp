@@ -19,21 +19,21 @@ int main(int argc, char** argv) {
 
     // Meanings of dictionary length: most go to shared memo blocks, some
     // stay in the record, a few take memo blocks of their own.
-    TableSpec spec;
-    spec.versionId = 12;
-    spec.blockKb = 4;
-    spec.fields = {{"Kelime", kAlpha, 40}, {"Anlam1", kMemo, 30}, {"Anlam2", kMemo, 20}};
+    TableSpec layout;
+    layout.versionId = 12;
+    layout.blockKb = 4;
+    layout.fields = {{"Kelime", kAlpha, 40}, {"Anlam1", kMemo, 30}, {"Anlam2", kMemo, 20}};
     const QByteArray line = "\xE7\xFD\xF0\xFE\xFD \xDD\xFE\xC7 anlam\xFD, \xF6rnek c\xFCmle.\r\n";
-    spec.records.reserve(size_t(count));
+    layout.records.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         const int lines = i % 500 == 0 ? 120 : 1 + i % 5;
-        spec.records.push_back({"kelime\xFD\xFE" + QByteArray::number(i), line.repeated(lines),
+        layout.records.push_back({"kelime\xFD\xFE" + QByteArray::number(i), line.repeated(lines),
                                 i % 3 ? QByteArray("k\xFDsa") : line.repeated(2)});
     }
     QElapsedTimer timer;
     timer.start();
-    const QString path = writeTable(buildTable(spec), dir, QStringLiteral("lekvor_tablo"));
-    spec.records.clear();
+    const QString path = writeTable(buildTable(layout), dir, QStringLiteral("lekvor_tablo"));
+    layout.records.clear();
     std::printf("generated %d words in %.1f s\n", count, timer.elapsed() / 1000.0);
 
     timer.restart();

@@ -88,42 +88,42 @@ private:
 
 } // namespace
 
-TableImage buildTable(const TableSpec& spec) {
-    const int n = int(spec.fields.size());
+TableImage buildTable(const TableSpec& layout) {
+    const int n = int(layout.fields.size());
     int recordSize = 0;
-    for (const FieldDef& f : spec.fields)
+    for (const FieldDef& f : layout.fields)
         recordSize += f.size;
-    const int blockSize = spec.blockKb * 1024;
+    const int blockSize = layout.blockKb * 1024;
     const int perBlock =
-        spec.recordsPerBlock > 0 ? spec.recordsPerBlock : (blockSize - 6) / recordSize;
-    const bool secondPart = spec.versionId >= 5;
+        layout.recordsPerBlock > 0 ? layout.recordsPerBlock : (blockSize - 6) / recordSize;
+    const bool secondPart = layout.versionId >= 5;
     const int fieldInfoAt = secondPart ? 0x78 : 0x58;
 
-    QByteArray header(spec.headerSize, '\0');
+    QByteArray header(layout.headerSize, '\0');
     put16(header, 0x00, quint16(recordSize));
-    put16(header, 0x02, quint16(spec.headerSize));
+    put16(header, 0x02, quint16(layout.headerSize));
     header[0x04] = 2;
-    header[0x05] = char(spec.blockKb);
-    put32(header, 0x06, quint32(spec.records.size()));
+    header[0x05] = char(layout.blockKb);
+    put32(header, 0x06, quint32(layout.records.size()));
     put16(header, 0x21, quint16(n));
-    header[0x39] = char(spec.versionId);
+    header[0x39] = char(layout.versionId);
     if (secondPart) {
         put32(header, 0x25, 0xFF00FF00u);
-        put32(header, 0x5C, spec.encrypted ? 0x5EC2E7u : 0);
-        put16(header, 0x6A, quint16(spec.codePage));
+        put32(header, 0x5C, layout.encrypted ? 0x5EC2E7u : 0);
+        put16(header, 0x6A, quint16(layout.codePage));
     } else {
-        put32(header, 0x25, spec.encrypted ? 0x5EC2E7u : 0);
+        put32(header, 0x25, layout.encrypted ? 0x5EC2E7u : 0);
     }
     qsizetype at = fieldInfoAt;
-    for (const FieldDef& f : spec.fields) {
+    for (const FieldDef& f : layout.fields) {
         header[at++] = char(f.type);
         header[at++] = char(f.size);
     }
     at += 4 + 4 * n; // table name pointer and field name pointers, only used in memory
     const QByteArray tableName = "lekvor_tablo";
     std::copy(tableName.begin(), tableName.end(), header.begin() + at);
-    at += spec.versionId >= 12 ? 261 : 79;
-    for (const FieldDef& f : spec.fields) {
+    at += layout.versionId >= 12 ? 261 : 79;
+    for (const FieldDef& f : layout.fields) {
         std::copy(f.name.begin(), f.name.end(), header.begin() + at);
         at += f.name.size() + 1;
     }
@@ -131,18 +131,18 @@ TableImage buildTable(const TableSpec& spec) {
         put16(header, at, quint16(i + 1));
         at += 2;
     }
-    if (at > spec.headerSize)
+    if (at > layout.headerSize)
         throw std::logic_error("header too small for the fields");
 
     // Records, with memos moved to the memo file where they do not fit.
     MemoFile memo;
     bool memoUsed = false;
     std::vector<QByteArray> rows;
-    for (const auto& values : spec.records) {
+    for (const auto& values : layout.records) {
         QByteArray row(recordSize, '\0');
         qsizetype offset = 0;
         for (int i = 0; i < n; ++i) {
-            const FieldDef& f = spec.fields[size_t(i)];
+            const FieldDef& f = layout.fields[size_t(i)];
             const QByteArray& v = values[size_t(i)];
             if (f.type == kMemo || f.type == kFmtMemo || f.type == kBlob) {
                 const int leader = f.size - 10;
@@ -167,13 +167,13 @@ TableImage buildTable(const TableSpec& spec) {
 
     // Data blocks in chain order, then placed in the file.
     std::vector<std::vector<QByteArray>> chain;
-    if (spec.emptyBlockFirst)
+    if (layout.emptyBlockFirst)
         chain.emplace_back();
     for (size_t i = 0; i < rows.size(); i += size_t(perBlock))
         chain.emplace_back(rows.begin() + qsizetype(i),
                            rows.begin() + qsizetype(std::min(rows.size(), i + size_t(perBlock))));
     const int blocks = int(chain.size());
-    auto fileNumber = [&](int k) { return spec.reverseBlocks ? blocks - k : k + 1; };
+    auto fileNumber = [&](int k) { return layout.reverseBlocks ? blocks - k : k + 1; };
     QByteArray data(qsizetype(blocks) * blockSize, '\0');
     for (int k = 0; k < blocks; ++k) {
         const qsizetype start = qsizetype(fileNumber(k) - 1) * blockSize;

@@ -49,7 +49,7 @@ struct TableImage {
     QByteArray mb; // empty when no memo needed it
 };
 
-TableImage buildTable(const TableSpec& spec);
+TableImage buildTable(const TableSpec& layout);
 
 // Writes name.DB and, when there is one, name.MB into dir; returns the .DB path.
 QString writeTable(const TableImage& image, const QString& dir, const QString& name);

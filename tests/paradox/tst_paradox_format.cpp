@@ -49,22 +49,22 @@ std::vector<Word> sampleWords(int count) {
 
 // A word table with other fields among the three, in mixed case.
 TableSpec wordTable(const std::vector<Word>& words, int codePage) {
-    TableSpec spec;
-    spec.codePage = codePage;
-    spec.fields = {{"Sira", kLong, 4},    {"KELIME", kAlpha, 40}, {"Tarih", kDate, 4},
+    TableSpec layout;
+    layout.codePage = codePage;
+    layout.fields = {{"Sira", kLong, 4},    {"KELIME", kAlpha, 40}, {"Tarih", kDate, 4},
                    {"anlam1", kMemo, 30}, {"Puan", kNumber, 8},   {"Anlam2", kFmtMemo, 15}};
     int i = 0;
     for (const Word& w : words) {
-        spec.records.push_back({QByteArray(4, char(++i)), encode(w.kelime, codePage), "\x01\x02",
+        layout.records.push_back({QByteArray(4, char(++i)), encode(w.kelime, codePage), "\x01\x02",
                                 encode(w.anlam1, codePage), QByteArray(8, '\xff'),
                                 encode(w.anlam2, codePage)});
     }
-    return spec;
+    return layout;
 }
 
 // A fault put into a table: into its description or into its bytes.
 struct Damage {
-    std::function<void(TableSpec&)> spec;
+    std::function<void(TableSpec&)> layout;
     std::function<void(QByteArray&)> bytes;
 };
 
@@ -159,13 +159,13 @@ void TestParadoxFormat::readsEveryVersionAndBlockSize() {
     QFETCH(int, formatVersion);
 
     const auto words = sampleWords(90);
-    TableSpec spec = wordTable(words, 1254);
-    spec.versionId = versionId;
-    spec.blockKb = blockKb;
-    spec.reverseBlocks = reverse;
-    spec.emptyBlockFirst = emptyFirst;
-    spec.recordsPerBlock = std::min(20, (blockKb * 1024 - 6) / 101);
-    const TableImage image = buildTable(spec);
+    TableSpec layout = wordTable(words, 1254);
+    layout.versionId = versionId;
+    layout.blockKb = blockKb;
+    layout.reverseBlocks = reverse;
+    layout.emptyBlockFirst = emptyFirst;
+    layout.recordsPerBlock = std::min(20, (blockKb * 1024 - 6) / 101);
+    const TableImage image = buildTable(layout);
 
     ParadoxReader reader;
     // Tables before 4.x do not record their code page.
@@ -187,9 +187,9 @@ void TestParadoxFormat::readsEveryVersionAndBlockSize() {
 
 void TestParadoxFormat::codePageOverrideAndDefault() {
     const auto words = sampleWords(12);
-    TableSpec spec = wordTable(words, 857);
-    spec.codePage = 1252; // the header is wrong about the text
-    TableImage image = buildTable(spec);
+    TableSpec layout = wordTable(words, 857);
+    layout.codePage = 1252; // the header is wrong about the text
+    TableImage image = buildTable(layout);
 
     ParadoxReader reader;
     reader.openImages(image.db, &image.mb, QStringLiteral("t.DB"), 857);
@@ -205,8 +205,8 @@ void TestParadoxFormat::codePageOverrideAndDefault() {
     QCOMPARE(readAll(reader), QStringLiteral("t.DB: record 1: field Anlam2 holds the byte 0x8d, "
                                              "which code page 1252 does not define"));
 
-    spec.versionId = 4; // no code page in the header: the DOS default
-    image = buildTable(spec);
+    layout.versionId = 4; // no code page in the header: the DOS default
+    image = buildTable(layout);
     reader.openImages(image.db, &image.mb, QStringLiteral("t.DB"));
     QCOMPARE(reader.codePage(), 437);
 
@@ -214,14 +214,14 @@ void TestParadoxFormat::codePageOverrideAndDefault() {
 }
 
 void TestParadoxFormat::memoTextIsTidied() {
-    TableSpec spec;
-    spec.fields = {{"Kelime", kAlpha, 12}, {"Anlam1", kMemo, 40}, {"Anlam2", kMemo, 11}};
-    spec.records = {
+    TableSpec layout;
+    layout.fields = {{"Kelime", kAlpha, 12}, {"Anlam1", kMemo, 40}, {"Anlam2", kMemo, 11}};
+    layout.records = {
         {"tam on iki k", encode(QStringLiteral("bir\r\niki\rüç\n\r\n"), 1252),
          QByteArray("a\r\nb\0\0\0", 7)},
         {"ev", QByteArray("uzun\r\n").repeated(500) + QByteArray(3, '\0'), ""},
     };
-    const TableImage image = buildTable(spec);
+    const TableImage image = buildTable(layout);
     ParadoxReader reader;
     reader.openImages(image.db, &image.mb, QStringLiteral("t.DB"), 1252);
     std::vector<LegacyWord> read;
@@ -240,10 +240,10 @@ void TestParadoxFormat::recognisesTablesByContent_data() {
     QTest::addColumn<bool>("table");
 
     const auto words = sampleWords(3);
-    TableSpec spec = wordTable(words, 1254);
-    const QByteArray v7 = buildTable(spec).db;
-    spec.versionId = 3;
-    const QByteArray v3 = buildTable(spec).db;
+    TableSpec layout = wordTable(words, 1254);
+    const QByteArray v7 = buildTable(layout).db;
+    layout.versionId = 3;
+    const QByteArray v3 = buildTable(layout).db;
     QByteArray index = v7;
     index[4] = 1;
     QByteArray sqlite("SQLite format 3\0", 16);
@@ -269,19 +269,19 @@ void TestParadoxFormat::refusesBadHeaders_data() {
     QTest::addColumn<Damage>("damage");
     QTest::addColumn<QString>("expected");
 
-    auto spec = [](std::function<void(TableSpec&)> f) { return Damage{f, {}}; };
+    auto layout = [](std::function<void(TableSpec&)> f) { return Damage{f, {}}; };
     auto bytes = [](std::function<void(QByteArray&)> f) { return Damage{{}, f}; };
 
     QTest::newRow("encrypted 7.x")
-        << spec([](TableSpec& s) { s.encrypted = true; }) << "protected by a password";
-    QTest::newRow("encrypted 3.0") << spec([](TableSpec& s) {
+        << layout([](TableSpec& s) { s.encrypted = true; }) << "protected by a password";
+    QTest::newRow("encrypted 3.0") << layout([](TableSpec& s) {
         s.encrypted = true;
         s.versionId = 3;
     }) << "protected by a password";
-    QTest::newRow("field missing") << spec([](TableSpec& s) { s.fields[5].name = "Anlam3"; })
+    QTest::newRow("field missing") << layout([](TableSpec& s) { s.fields[5].name = "Anlam3"; })
                                    << "the table has no field Anlam2";
     QTest::newRow("field not text")
-        << spec([](TableSpec& s) { s.fields[3].type = kLong; }) << "field Anlam1 is not text";
+        << layout([](TableSpec& s) { s.fields[3].type = kLong; }) << "field Anlam1 is not text";
     QTest::newRow("unknown version")
         << bytes([](QByteArray& b) { b[0x39] = 13; }) << "unknown table format version";
     QTest::newRow("block size not allowed")
@@ -308,10 +308,10 @@ void TestParadoxFormat::refusesBadHeaders() {
     QFETCH(Damage, damage);
     QFETCH(QString, expected);
 
-    TableSpec spec = wordTable(sampleWords(5), 1254);
-    if (damage.spec)
-        damage.spec(spec);
-    TableImage image = buildTable(spec);
+    TableSpec layout = wordTable(sampleWords(5), 1254);
+    if (damage.layout)
+        damage.layout(layout);
+    TableImage image = buildTable(layout);
     if (damage.bytes)
         damage.bytes(image.db);
     const QString error = openError(image);
@@ -342,10 +342,10 @@ void TestParadoxFormat::refusesBadMemoPointers() {
     QFETCH(qint32, length);
     QFETCH(QString, expected);
 
-    TableSpec spec;
-    spec.fields = {{"Kelime", kAlpha, 10}, {"Anlam1", kMemo, 20}, {"Anlam2", kMemo, 20}};
-    spec.records = {{"bir", QByteArray(6000, 'a'), "x"}, {"iki", QByteArray(70, 'b'), "y"}};
-    TableImage image = buildTable(spec);
+    TableSpec layout;
+    layout.fields = {{"Kelime", kAlpha, 10}, {"Anlam1", kMemo, 20}, {"Anlam2", kMemo, 20}};
+    layout.records = {{"bir", QByteArray(6000, 'a'), "x"}, {"iki", QByteArray(70, 'b'), "y"}};
+    TableImage image = buildTable(layout);
     QCOMPARE(image.mb.size(), 4 * 4096);
     QCOMPARE(openError(image), QString());
 

@@ -114,10 +114,10 @@ private slots:
         QTemporaryDir tmp;
         const QString dir = tmp.filePath(QStringLiteral("Eski Data"));
         QVERIFY(QDir().mkdir(dir));
-        paradoxtest::TableSpec spec;
-        spec.fields = {{"Kelime", paradoxtest::kAlpha, 40}, {"Anlam1", paradoxtest::kMemo, 30}};
-        spec.records = {{"ev", "yuva"}};
-        paradoxtest::writeTable(paradoxtest::buildTable(spec), dir, QStringLiteral("lekvor_tablo"));
+        paradoxtest::TableSpec layout;
+        layout.fields = {{"Kelime", paradoxtest::kAlpha, 40}, {"Anlam1", paradoxtest::kMemo, 30}};
+        layout.records = {{"ev", "yuva"}};
+        paradoxtest::writeTable(paradoxtest::buildTable(layout), dir, QStringLiteral("lekvor_tablo"));
         const QString expected =
             QStringLiteral("error: The word table is in the old format of the previous dictionary "
                            "program, which this program cannot read. Convert it once with: "
