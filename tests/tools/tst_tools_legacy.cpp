@@ -8,6 +8,7 @@
 #include "tools/datacommand.h"
 #include "tools/migrate.h"
 #include "tools/wordtable.h"
+#include "wordfile_fixture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -22,6 +23,9 @@
 #include <unistd.h>
 
 using namespace paradoxtest;
+using fixture::execSql;
+using fixture::storedRows;
+using fixture::writeFile;
 
 namespace {
 
@@ -85,47 +89,6 @@ QString writeSample(const QString& dir, const QString& name, int textCodePage,
     return path;
 }
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-void execSql(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_close(db);
-    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
-}
-
-// The table's rows in storage order, fields joined by '|'.
-QStringList storedRows(const QString& path) {
-    QStringList rows;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT Kelime, Anlam1, Anlam2 FROM lekvor_tablo ORDER BY rowid", -1,
-                           &st, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            QStringList fields;
-            for (int i = 0; i < 3; ++i)
-                fields << QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
-            rows << fields.join(QLatin1Char('|'));
-        }
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return rows;
-}
-
 // Every entry under dir with its bytes ("<dir>" for a folder).
 QMap<QString, QByteArray> snapshot(const QString& dir) {
     QMap<QString, QByteArray> entries;
@@ -134,7 +97,7 @@ QMap<QString, QByteArray> snapshot(const QString& dir) {
     while (it.hasNext()) {
         const QString path = it.next();
         entries.insert(QDir(dir).relativeFilePath(path),
-                       it.fileInfo().isDir() ? QByteArray("<dir>") : readFile(path));
+                       it.fileInfo().isDir() ? QByteArray("<dir>") : fixture::fileBytes(path));
     }
     return entries;
 }
@@ -172,7 +135,7 @@ Layout layoutOf(const QByteArray& db) {
 QString damage(const QString& dir, const QString& name) {
     const QString db = QDir(dir).filePath(QStringLiteral("lekvor_tablo.DB"));
     const QString mb = QDir(dir).filePath(QStringLiteral("lekvor_tablo.MB"));
-    QByteArray bytes = readFile(db);
+    QByteArray bytes = fixture::fileBytes(db);
     const Layout l = layoutOf(bytes);
     if (name == QLatin1String("truncated")) {
         bytes.truncate(l.block(3) + 100);
@@ -275,7 +238,7 @@ void TestLegacy::textNamedDbIsText() {
 
 void TestLegacy::lyingHeaderCountIsTold() {
     const QString source = writeSample(m_dir->path(), "lekvor_tablo.DB", 1254);
-    QByteArray db = readFile(source);
+    QByteArray db = fixture::fileBytes(source);
     qToLittleEndian<qint32>(5000, db.data() + 0x06);
     writeFile(source, db);
     const Run run = runCommand({"import", path("new.DB"), source});
@@ -358,7 +321,7 @@ void TestLegacy::migrateConvertsOnce() {
     }
     expected.insert(QStringLiteral("lekvor_tablo-paradox-backup"), "<dir>");
     const QString table = QDir(data).filePath("lekvor_tablo.DB");
-    expected.insert(QStringLiteral("lekvor_tablo.DB"), readFile(table));
+    expected.insert(QStringLiteral("lekvor_tablo.DB"), fixture::fileBytes(table));
     QCOMPARE(snapshot(data), expected);
     QCOMPARE(storedRows(table), expectedRows());
     {
@@ -449,7 +412,7 @@ void TestLegacy::stoppedMigrateKeepsATable() {
     writeSample(data, "lekvor_tablo.DB", 1254);
     writeFile(QDir(data).filePath("LEKVOR_TABLO.PX"), "px");
     const QString table = QDir(data).filePath("lekvor_tablo.DB");
-    const QByteArray oldTable = readFile(table);
+    const QByteArray oldTable = fixture::fileBytes(table);
     const QMap<QString, QByteArray> before = snapshot(data);
 
     // The steps of a whole run, taken on a copy.
@@ -480,7 +443,7 @@ void TestLegacy::stoppedMigrateKeepsATable() {
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, qPrintable(stopAt));
 
-        const bool converted = readFile(table) != oldTable;
+        const bool converted = fixture::fileBytes(table) != oldTable;
         if (converted) {
             QVERIFY2(tools::checkWordTable(table).usable, qPrintable(stopAt));
             QCOMPARE(storedRows(table), expectedRows());
@@ -501,8 +464,9 @@ void TestLegacy::stoppedMigrateKeepsATable() {
         const Run run = runCommand({"migrate", data});
         QVERIFY2(run.code == tools::Success, qPrintable(stopAt + ": " + run.err));
         QCOMPARE(storedRows(table), expectedRows());
-        QCOMPARE(readFile(QDir(data).filePath("lekvor_tablo-paradox-backup/lekvor_tablo.DB")),
-                 oldTable);
+        QCOMPARE(
+            fixture::fileBytes(QDir(data).filePath("lekvor_tablo-paradox-backup/lekvor_tablo.DB")),
+            oldTable);
 
         // Back to the old directory for the next stop.
         QDir(QDir(data).filePath("lekvor_tablo-paradox-backup")).removeRecursively();
