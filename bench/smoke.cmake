@@ -2,8 +2,9 @@
 #   cmake -DBIN=<dir of the programs> -DWORK=<scratch dir> -DCHECK=<name> -P smoke.cmake
 # reproducible: the same seed makes the same file, another seed another one.
 # answers:      on a small made-up table, the program's answers to every
-#               sampled text equal the bare engine's (the store bench fails
-#               otherwise).
+#               sampled text equal the bare engine's, for the store and for the
+#               windows driven offscreen (each bench fails otherwise), and the
+#               program starts up to its first frame.
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -33,6 +34,9 @@ if(CHECK STREQUAL "reproducible")
 elseif(CHECK STREQUAL "answers")
   run(${BIN}/sarvelik-bench-data synthetic ${WORK}/t 3000 --seed 3)
   run(${BIN}/sarvelik-bench-store --data ${WORK}/t --scale 0.3 --seed 3)
+  foreach(area search entry startup)
+    run(${BIN}/sarvelik-bench-${area} --data ${WORK}/t --scale 0.3 --seed 3)
+  endforeach()
 else()
   message(FATAL_ERROR "unknown CHECK '${CHECK}'")
 endif()

@@ -13,6 +13,7 @@
 // difference is printed and noted in the report, for the figures would mean
 // nothing then.
 
+#include "bare.h"
 #include "harness.h"
 #include "store/dataset.h"
 #include "store/engine.h"
@@ -26,139 +27,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
-#include <QRegularExpression>
 #include <cstdio>
 #include <memory>
 #include <sqlite3.h>
 
 namespace {
 
-constexpr int kScreen = 20; // rows of a list the user sees at once
-
-struct Options {
-    QString dir;
-    QString label;
-    QString tsv;
-    std::uint64_t seed = 1;
-    double scale = 1;    // multiplies every sample count
-    bool noBare = false; // the program's side only, for profiling it
-    QStringList only;
-    bool wants(const char* section) const {
-        return only.isEmpty() || only.contains(QLatin1String(section));
-    }
-    int count(int n) const { return qMax(3, int(n * scale)); }
-};
-
-// What the user sees of a result: the count, the first screenful of words
-// and the meanings of the current row.
-struct Answer {
-    qint64 count = -1;
-    QStringList screen;
-    QString anlam1;
-    QString anlam2;
-    bool operator==(const Answer&) const = default;
-};
-
-QString describe(const Answer& a) {
-    return QStringLiteral("%1 rows, first [%2]")
-        .arg(a.count)
-        .arg(a.screen.mid(0, 3).join(QStringLiteral(", ")));
-}
-
-// --- the bare side
-
-class Bare {
-public:
-    explicit Bare(const QString& file) {
-        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, SQLITE_OPEN_READWRITE,
-                            nullptr) != SQLITE_OK)
-            fail();
-        sqlite3_busy_timeout(db_, store::kBusyTimeoutMs);
-        store::registerTextRules(db_);
-    }
-    ~Bare() { sqlite3_close_v2(db_); }
-    Bare(const Bare&) = delete;
-    Bare& operator=(const Bare&) = delete;
-
-    [[noreturn]] void fail() const { throw store::Error(QString::fromUtf8(sqlite3_errmsg(db_))); }
-
-    // A statement prepared for this one use, finalized when it goes away.
-    struct Stmt {
-        sqlite3_stmt* st = nullptr;
-        ~Stmt() { sqlite3_finalize(st); }
-    };
-    std::unique_ptr<Stmt> prepare(const QString& sql) {
-        auto s = std::make_unique<Stmt>();
-        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &s->st, nullptr) != SQLITE_OK)
-            fail();
-        return s;
-    }
-    void bind(sqlite3_stmt* st, const QString& name, const QString& text) {
-        const int i = sqlite3_bind_parameter_index(st, name.toUtf8().constData());
-        const QByteArray t = text.toUtf8();
-        if (i > 0)
-            sqlite3_bind_text64(st, i, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
-                                SQLITE_UTF8);
-    }
-    bool step(sqlite3_stmt* st) {
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            fail();
-        return false;
-    }
-    // The first column of the first row, with the statement done at once:
-    // a pending read would hold back the program's writes.
-    qint64 number(const QString& sql) {
-        auto s = prepare(sql);
-        return step(s->st) ? sqlite3_column_int64(s->st, 0) : 0;
-    }
-    void exec(const QString& sql) {
-        if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail();
-    }
-    sqlite3* handle() const { return db_; }
-
-private:
-    sqlite3* db_ = nullptr;
-};
-
-QString text(sqlite3_stmt* st, int column) {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
-                             sqlite3_column_bytes(st, column));
-}
-
-void bareMeanings(Bare& b, qint64 rowid, Answer& a) {
-    auto s = b.prepare(QStringLiteral("SELECT Anlam1, Anlam2 FROM lekvor_tablo WHERE rowid = ?1"));
-    sqlite3_bind_int64(s->st, 1, rowid);
-    if (b.step(s->st)) {
-        a.anlam1 = text(s->st, 0);
-        a.anlam2 = text(s->st, 1);
-    }
-}
-
-// A select of rowid and Kelime in the view's order: every row counted, the
-// first screenful kept, the first row's meanings read.
-Answer bareList(Bare& b, const QString& sql, const QList<QPair<QString, QString>>& params) {
-    auto s = b.prepare(sql);
-    for (const auto& [name, value] : params)
-        b.bind(s->st, name, value);
-    Answer a;
-    a.count = 0;
-    qint64 first = -1;
-    while (b.step(s->st)) {
-        if (a.count == 0)
-            first = sqlite3_column_int64(s->st, 0);
-        if (a.count < kScreen)
-            a.screen << text(s->st, 1);
-        ++a.count;
-    }
-    if (first >= 0)
-        bareMeanings(b, first, a);
-    return a;
-}
+using namespace bench; // the bare side and the texts typed (bare.h)
 
 // --- the program's side
 
@@ -185,80 +60,6 @@ Answer programScreen(store::Table& t, int from) {
     a.anlam1 = t.fieldText(QStringLiteral("Anlam1"));
     a.anlam2 = t.fieldText(QStringLiteral("Anlam2"));
     return a;
-}
-
-// --- texts to type, taken from the table itself
-
-struct Sampled {
-    QString kelime, anlam1, anlam2;
-};
-
-std::vector<Sampled> sampleRows(Bare& b, bench::Rng& rng, int n) {
-    const qint64 maxRowid = b.number(QStringLiteral("SELECT max(rowid) FROM lekvor_tablo"));
-    std::vector<Sampled> rows;
-    if (maxRowid <= 0)
-        return rows;
-    auto s = b.prepare(QStringLiteral("SELECT Kelime, Anlam1, Anlam2 FROM lekvor_tablo WHERE rowid "
-                                      ">= ?1 ORDER BY rowid LIMIT 1"));
-    for (int i = 0; i < n; ++i) {
-        sqlite3_reset(s->st);
-        sqlite3_bind_int64(s->st, 1, 1 + qint64(rng.below(std::uint64_t(maxRowid))));
-        if (b.step(s->st))
-            rows.push_back({text(s->st, 0), text(s->st, 1), text(s->st, 2)});
-    }
-    return rows;
-}
-
-// How a user types a word: as written, with a capital first, or in capitals.
-QString typed(const QString& word, bench::Rng& rng) {
-    static const QLocale turkish(QLocale::Turkish);
-    const double how = rng.unit();
-    if (how < 0.7)
-        return word;
-    if (how < 0.9)
-        return turkish.toUpper(word.left(1)) + word.mid(1);
-    return turkish.toUpper(word);
-}
-
-// The texts the search box holds keystroke after keystroke, 2 to 6
-// characters, after the program's own lower-casing.
-QStringList keystrokeTexts(const std::vector<Sampled>& rows, bench::Rng& rng) {
-    QStringList texts;
-    for (const Sampled& r : rows) {
-        const QString t = typed(r.kelime, rng);
-        for (int n = 2; n <= qMin<qsizetype>(6, t.size()); ++n)
-            texts << store::asciiLower(t.left(n));
-    }
-    return texts;
-}
-
-// Pieces of meanings, 3 to 8 characters: a random word of a random meaning
-// (mostly frequent words) or its longest word (mostly rare ones).
-QStringList meaningTexts(const std::vector<Sampled>& rows, bench::Rng& rng) {
-    static const QRegularExpression nonLetters(QStringLiteral("[^\\p{L}]+"));
-    QStringList texts;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const QString meaning =
-            rows[i].anlam2.isEmpty() || rng.chance(0.7) ? rows[i].anlam1 : rows[i].anlam2;
-        QStringList words = meaning.split(nonLetters, Qt::SkipEmptyParts);
-        words.removeIf([](const QString& w) { return w.size() < 3; });
-        if (words.isEmpty())
-            continue;
-        QString w;
-        if (i % 2) {
-            w = words[qsizetype(rng.below(std::uint64_t(words.size())))];
-        } else {
-            for (const QString& x : words) {
-                if (x.size() > w.size())
-                    w = x;
-            }
-        }
-        const int length = qMin(int(w.size()), 3 + int(rng.below(6)));
-        const int start =
-            rng.chance(0.6) ? 0 : int(rng.below(std::uint64_t(w.size() - length + 1)));
-        texts << store::asciiLower(typed(w.mid(start, length), rng));
-    }
-    return texts;
 }
 
 // --- sections
@@ -332,7 +133,6 @@ struct Run {
         query.open();
         std::vector<double> tp, tb;
         const int before = mismatches;
-        const QString order = store::orderBySql();
         for (int i = 0, n = opt.count(5); i < n; ++i) {
             table.close();
             Answer p, e;
@@ -342,17 +142,7 @@ struct Run {
                     table.open();
                     p = programScreen(table, 0);
                 },
-                [&] {
-                    const qint64 count =
-                        bare.number(QStringLiteral("SELECT count(*) FROM lekvor_tablo"));
-                    e = bareList(bare,
-                                 QStringLiteral("SELECT rowid, Kelime FROM lekvor_tablo "
-                                                "ORDER BY %1 LIMIT %2")
-                                     .arg(order)
-                                     .arg(kScreen),
-                                 {});
-                    e.count = count;
-                });
+                [&] { e = bareFirstScreen(bare); });
             same(QStringLiteral("entry open"), {}, p, e);
         }
         report.addTimed(QStringLiteral("entry view"), QStringLiteral("open + first screenful"), tp,
@@ -368,24 +158,15 @@ struct Run {
         std::vector<double> sizes;
         const int before = mismatches;
         const QString order = store::orderBySql();
-        const QString key = store::sortKeySql();
         const int scanEvery = qMax(1, int(texts.size()) / opt.count(30));
         for (int i = 0; i < texts.size(); ++i) {
             const QString& t = texts[i];
-            const store::SearchStatement st = store::searchStatement(t, store::ByWord);
-            // The same key range and LIKE, written plainly over the covering index.
-            QString where = QStringLiteral("lower(Kelime) LIKE :p");
-            for (const auto& [name, value] : st.params) {
-                if (name == QLatin1String(":lo"))
-                    where = QStringLiteral("%1 >= :lo AND %1 < :hi AND ").arg(key) + where;
-            }
-            const QString sql =
-                QStringLiteral("SELECT rowid, Kelime FROM lekvor_tablo WHERE %1 ORDER BY %2")
-                    .arg(where, order);
+            QList<QPair<QString, QString>> params;
+            const QString sql = bareWordSql(t, params);
             Answer p, e;
             pair(
                 i, tp, tb, [&] { p = programSearch(query, t, store::ByWord); },
-                [&] { e = bareList(bare, sql, st.params); });
+                [&] { e = bareList(bare, sql, params); });
             same(QStringLiteral("word search"), t, p, e);
             sizes.push_back(double(p.count));
             if (i % scanEvery == 0 && !opt.noBare) {
@@ -425,14 +206,13 @@ struct Run {
         const QStringList texts = meaningTexts(sampleRows(bare, rng, opt.count(40)), rng);
         std::vector<double> tp, tb, commonP, commonB, rareP, rareB;
         const int before = mismatches;
-        // The plain LIKE over every row, read straight through the table; the
-        // statement as written plainly, without NOT INDEXED, lets the engine
-        // walk the index for the order and visit the table row by row.
-        const QString plain = QStringLiteral("SELECT rowid, Kelime FROM lekvor_tablo%1 WHERE "
-                                             "lower(Anlam1) LIKE :p OR lower(Anlam2) LIKE :p "
-                                             "ORDER BY %2");
-        const QString scan = plain.arg(QStringLiteral(" NOT INDEXED"), store::orderBySql());
-        const QString byIndex = plain.arg(QString(), store::orderBySql());
+        // The bare side reads the plain LIKE straight through the table (NOT
+        // INDEXED); the statement written without it lets the engine walk the
+        // index for the order and visit the table row by row.
+        const QString byIndex = QStringLiteral("SELECT rowid, Kelime FROM lekvor_tablo WHERE "
+                                               "lower(Anlam1) LIKE :p OR lower(Anlam2) LIKE :p "
+                                               "ORDER BY %1")
+                                    .arg(store::orderBySql());
         const double commonAt = qMax(1.0, double(words) / 1000);
         const int plainEvery = qMax(1, int(texts.size()) / opt.count(6));
         std::vector<double> tplain;
@@ -443,7 +223,7 @@ struct Run {
             Answer p, e;
             pair(
                 i, tp, tb, [&] { p = programSearch(query, t, store::ByMeaning); },
-                [&] { e = bareList(bare, scan, params); });
+                [&] { e = bareMeaningSearch(bare, t); });
             same(QStringLiteral("meaning search"), t, p, e);
             if (i % plainEvery == 0 && !opt.noBare) {
                 Answer x;
@@ -482,17 +262,7 @@ struct Run {
             Answer p, e;
             pair(
                 i, tp, tb, [&] { p = programSearch(query, QStringLiteral("*"), store::ByWord); },
-                [&] {
-                    const qint64 count =
-                        bare.number(QStringLiteral("SELECT count(*) FROM lekvor_tablo"));
-                    e = bareList(bare,
-                                 QStringLiteral("SELECT rowid, Kelime FROM lekvor_tablo "
-                                                "ORDER BY %1 LIMIT %2")
-                                     .arg(store::orderBySql())
-                                     .arg(kScreen),
-                                 {});
-                    e.count = count;
-                });
+                [&] { e = bareFirstScreen(bare); });
             same(QStringLiteral("list all"), QStringLiteral("*"), p, e);
         }
         report.addTimed(QStringLiteral("search"),
@@ -506,11 +276,6 @@ struct Run {
         std::vector<Sampled> rows = sampleRows(bare, rng, opt.count(200));
         std::vector<double> tp, tb;
         const int before = mismatches;
-        const QString sql = QStringLiteral("SELECT rowid, Kelime FROM lekvor_tablo WHERE %1 >= ?1 "
-                                           "ORDER BY %2 LIMIT %3")
-                                .arg(store::sortKeySql(), store::orderBySql())
-                                .arg(kScreen);
-        const QByteArray mark = QString::fromUcs4(&store::kKeyMark, 1).toUtf8();
         for (size_t i = 0; i < rows.size(); ++i) {
             QString t = typed(rows[i].kelime, rng).left(1 + int(rng.below(8)));
             if (i % 10 == 9)
@@ -522,27 +287,7 @@ struct Run {
                     if (table.locate(QStringLiteral("Kelime"), t))
                         p = programScreen(table, table.recNo());
                 },
-                [&] {
-                    auto s = bare.prepare(sql);
-                    const QByteArray k = store::sortKey(t);
-                    sqlite3_bind_text64(s->st, 1, k.constData(), sqlite3_uint64(k.size()),
-                                        SQLITE_TRANSIENT, SQLITE_UTF8);
-                    qint64 first = -1;
-                    while (bare.step(s->st)) {
-                        if (first < 0) {
-                            const QByteArray found = store::sortKey(text(s->st, 1));
-                            if (!found.startsWith(k) ||
-                                QByteArrayView(found).sliced(k.size()).startsWith(mark))
-                                break; // not found: nothing moves
-                            first = sqlite3_column_int64(s->st, 0);
-                        }
-                        e.screen << text(s->st, 1);
-                    }
-                    if (first >= 0)
-                        bareMeanings(bare, first, e);
-                    else
-                        e.screen.clear();
-                });
+                [&] { e = bareJump(bare, t); });
             // The grid's list ends at the table's end; the bare one too. The
             // count is the view's own, which the bare side has no need of.
             p.count = -1;
@@ -558,52 +303,15 @@ struct Run {
     void pages() {
         std::vector<double> tp, tb;
         const int before = mismatches;
-        const QString key = store::sortKeySql();
-        const QString order = store::orderBySql();
-        // Keyset paging: the rows after the last one shown, by the index.
-        const QString nextSql =
-            QStringLiteral("SELECT rowid, Kelime, %1 FROM lekvor_tablo WHERE %1 >= :k AND "
-                           "(%1 > :k OR Kelime > :w OR (Kelime = :w AND rowid > :r)) "
-                           "ORDER BY %2 LIMIT %3")
-                .arg(key, order)
-                .arg(kScreen);
-        const QString firstSql = QStringLiteral("SELECT rowid, Kelime, %1 FROM lekvor_tablo "
-                                                "ORDER BY %2 LIMIT %3")
-                                     .arg(key, order)
-                                     .arg(kScreen);
+        BarePager pager(bare);
         table.first();
-        QString lastKey, lastWord;
-        qint64 lastRowid = 0;
-        bool bareAtTop = true;
-        auto barePage = [&](Answer& e) {
-            auto s = bare.prepare(bareAtTop ? firstSql : nextSql);
-            if (!bareAtTop) {
-                bare.bind(s->st, QStringLiteral(":k"), lastKey);
-                bare.bind(s->st, QStringLiteral(":w"), lastWord);
-                sqlite3_bind_int64(s->st, sqlite3_bind_parameter_index(s->st, ":r"), lastRowid);
-            }
-            qint64 first = -1;
-            while (bare.step(s->st)) {
-                if (first < 0)
-                    first = sqlite3_column_int64(s->st, 0);
-                e.screen << text(s->st, 1);
-                lastRowid = sqlite3_column_int64(s->st, 0);
-                lastWord = text(s->st, 1);
-                lastKey = text(s->st, 2);
-            }
-            bareAtTop = false;
-            if (first >= 0)
-                bareMeanings(bare, first, e);
-        };
         // The first page is where both start; each sample is one step down.
-        Answer top;
-        barePage(top);
+        pager.next();
         for (int i = 0, n = opt.count(500); i < n; ++i) {
             if (table.recNo() + kScreen >= table.recordCount()) {
                 table.first();
-                bareAtTop = true;
-                Answer again;
-                barePage(again);
+                pager.top();
+                pager.next();
             }
             Answer p, e;
             pair(
@@ -614,7 +322,7 @@ struct Run {
                     p.screen = p.screen.mid(0, kScreen);
                     p.count = -1;
                 },
-                [&] { barePage(e); });
+                [&] { e = pager.next(); });
             // The last page of the table is shorter on both sides.
             p.screen = p.screen.mid(0, e.screen.size());
             same(QStringLiteral("page step"), QString::number(i), p, e);
@@ -718,14 +426,7 @@ struct Run {
     }
 
     void memory() {
-        QFile status(QStringLiteral("/proc/self/status"));
-        double now = -1;
-        if (status.open(QIODevice::ReadOnly)) {
-            for (const QByteArray& line : status.readAll().split('\n')) {
-                if (line.startsWith("VmRSS:"))
-                    now = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-            }
-        }
+        const double now = residentMb();
         report.addValue(QStringLiteral("memory"), QStringLiteral("resident now (both views open)"),
                         now, QStringLiteral("MB"));
         report.addValue(QStringLiteral("memory"), QStringLiteral("peak resident (getrusage)"),
@@ -734,49 +435,18 @@ struct Run {
     }
 };
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: sarvelik-bench-store --data DIR [--label NAME] [--tsv FILE] [--seed N]\n"
-                 "                            [--scale F] [--only word,meaning,all,entry,size]\n"
-                 "                            [--no-bare]\n");
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     Options opt;
-    QStringList args = app.arguments().mid(1);
-    if (args.removeAll(QStringLiteral("--no-bare")))
-        opt.noBare = true;
-    for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
-        const QString& a = args[i];
-        const QString& v = args[i + 1];
-        if (a == QLatin1String("--data"))
-            opt.dir = QFileInfo(v).absoluteFilePath();
-        else if (a == QLatin1String("--label"))
-            opt.label = v;
-        else if (a == QLatin1String("--tsv"))
-            opt.tsv = v;
-        else if (a == QLatin1String("--seed"))
-            opt.seed = v.toULongLong();
-        else if (a == QLatin1String("--scale"))
-            opt.scale = v.toDouble();
-        else if (a == QLatin1String("--only"))
-            opt.only = v.split(QLatin1Char(','), Qt::SkipEmptyParts);
-        else
-            return usage();
+    if (!parseOptions(app.arguments().mid(1), opt)) {
+        printUsage("sarvelik-bench-store", "word,meaning,all,entry,size");
+        return 2;
     }
-    if (args.size() % 2 || opt.dir.isEmpty() || opt.scale <= 0)
-        return usage();
-    if (opt.label.isEmpty())
-        opt.label = QFileInfo(opt.dir).fileName();
-    const QString file = QDir(opt.dir).absoluteFilePath(QLatin1String(store::kTableFile));
-    if (!QFileInfo::exists(file)) {
-        std::fprintf(stderr, "sarvelik-bench-store: no word table %s\n", qPrintable(file));
+    const QString file = tableFile("sarvelik-bench-store", opt);
+    if (file.isEmpty())
         return 1;
-    }
     try {
         qint64 words = 0;
         {

@@ -1,0 +1,298 @@
+// sarvelik-bench-search: the search window's figures on one word table,
+// driving the real window offscreen, each beside the bare engine's figure for
+// the same answer.
+//
+//   sarvelik-bench-search --data DIR [--label NAME] [--tsv FILE] [--seed N]
+//                         [--scale F] [--only word,meaning,all,scroll] [--no-bare]
+//
+// The window is built and created as the program does it, with the word
+// table in "Data" beside the executable (beside.h), and shown. One keystroke
+// is Edit1's text set as typing sets it, which runs Edit1Change, then the
+// window painted at once: the grid's model has served the visible rows, the
+// memos hold the current word's meanings and the status line the count. A
+// page step is a Page Down key event to the grid, then the paint. After each
+// sample the count (from the status line), the grid's first 20 words and the
+// memos are compared with the bare engine's answer for the same text.
+
+#include "bare.h"
+#include "beside.h"
+#include "harness.h"
+#include "store/search.h"
+#include "store/textrules.h"
+#include "ui/kit/dbgrid.h"
+#include "ui/kit/dbmemo.h"
+#include "ui/kit/statusbar.h"
+#include "ui/search/ara_form.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <cstdio>
+
+namespace {
+
+using namespace bench;
+
+struct Run {
+    Options opt;
+    Bare bare;
+    Rng rng;
+    Report report;
+    qint64 words;
+    Tara_form* form = nullptr;
+    QLineEdit* edit = nullptr;
+    kit::DBGrid* grid = nullptr;
+    kit::DBMemo* memo1 = nullptr;
+    kit::DBMemo* memo2 = nullptr;
+    kit::StatusBar* status = nullptr;
+    int mismatches = 0;
+
+    Run(const Options& o, const QString& file, qint64 n)
+        : opt(o), bare(file), rng(o.seed), report(o.label, n), words(n) {}
+
+    template <class T> T* child(const char* name) {
+        T* w = form->findChild<T*>(QLatin1String(name));
+        if (!w)
+            throw std::runtime_error(std::string("no control ") + name);
+        return w;
+    }
+
+    void build() {
+        std::vector<double> t;
+        t.push_back(timeMs([&] {
+            form = new Tara_form;
+            ara_form = form;
+            form->created(); // FormCreate: the search view opened on Data
+            showNow(form);   // FormShow
+        }));
+        report.addTimed(QStringLiteral("search window"),
+                        QStringLiteral("build + FormCreate + show + first paint"), t, {}, {-1, -1},
+                        QStringLiteral("once; Data beside the program"));
+        edit = child<QLineEdit>("Edit1");
+        grid = child<kit::DBGrid>("DBGrid2");
+        memo1 = child<kit::DBMemo>("DBMemo1");
+        memo2 = child<kit::DBMemo>("DBMemo2");
+        status = child<kit::StatusBar>("StatusBar1");
+    }
+
+    // What the window shows: the count of its status line, the first
+    // screenful of the grid's rows and the memos.
+    Answer shown() const {
+        Answer a;
+        const QString line = status->panelText(0);
+        a.count = line.mid(line.lastIndexOf(QLatin1Char(':')) + 1).trimmed().toLongLong();
+        const QAbstractItemModel* m = grid->model();
+        for (int r = 0; r < qMin(kScreen, m->rowCount()); ++r)
+            a.screen << m->index(r, 0).data().toString();
+        if (a.count > 0) {
+            a.anlam1 = memo1->toPlainText();
+            a.anlam2 = memo2->toPlainText();
+        }
+        return a;
+    }
+
+    bool same(const QString& what, const QString& input, const Answer& program,
+              const Answer& engine) {
+        if (opt.noBare || program == engine)
+            return true;
+        ++mismatches;
+        std::fprintf(stderr, "DIFFERENT ANSWER %s \"%s\": window %s; bare %s\n", qPrintable(what),
+                     qPrintable(input), qPrintable(describe(program)),
+                     qPrintable(describe(engine)));
+        return false;
+    }
+
+    QString note(int before, const QString& otherwise) const {
+        return mismatches > before ? QStringLiteral("%1 answers differ from the bare engine's")
+                                         .arg(mismatches - before)
+                                   : otherwise;
+    }
+
+    std::vector<double> paints; // of each keystroke, the paint after the search
+
+    // One keystroke: the text set as typing sets it, the window painted.
+    void type(const QString& t) {
+        edit->setText(t);
+        paints.push_back(timeMs([&] { paintNow(form); }));
+    }
+
+    // Texts typed in one mode, each timed with its bare answer, alternately
+    // first; returns the window's samples split by the count of matches.
+    void keystrokes(const QStringList& texts, int mode, std::vector<double>& tp,
+                    std::vector<double>& tb, std::vector<qint64>* counts = nullptr) {
+        form->setTag(mode);
+        for (int i = 0; i < texts.size(); ++i) {
+            const QString& t = texts[i];
+            const QString lowered = store::asciiLower(t);
+            // A new word starts from an empty box, as after select-all.
+            if (!t.startsWith(edit->text()) || edit->text().isEmpty())
+                edit->clear();
+            Answer e;
+            const auto engine = [&] {
+                e = mode == store::ByWord ? bareWordSearch(bare, lowered)
+                                          : bareMeaningSearch(bare, lowered);
+            };
+            if (!opt.noBare && i % 2)
+                tb.push_back(timeMs(engine));
+            tp.push_back(timeMs([&] { type(t); }));
+            if (!opt.noBare && !(i % 2))
+                tb.push_back(timeMs(engine));
+            const Answer p = shown();
+            if (!opt.noBare)
+                same(mode == store::ByWord ? QStringLiteral("word") : QStringLiteral("meaning"), t,
+                     p, e);
+            if (counts)
+                counts->push_back(p.count);
+        }
+    }
+
+    void wordSearch() {
+        QStringList texts = keystrokeTexts(sampleRows(bare, rng, opt.count(60)), rng, true);
+        // Capitals the program lowers by its own rule, dotted and dotless.
+        texts << QStringLiteral("Is") << QStringLiteral("Işı") << QStringLiteral("İç")
+              << QStringLiteral("IŞIK") << QStringLiteral("Çi") << QStringLiteral("ÖĞ");
+        std::vector<double> tp, tb;
+        const int before = mismatches;
+        paints.clear();
+        keystrokes(texts, store::ByWord, tp, tb);
+        report.addTimed(QStringLiteral("search window"),
+                        QStringLiteral("by word, 2-6 chars: keystroke to painted list+count"), tp,
+                        tb, {10, 30},
+                        note(before, QStringLiteral("bare: key range + LIKE, count + 20 rows + "
+                                                    "meanings")));
+        report.addTimed(QStringLiteral("search window"),
+                        QStringLiteral("  of which the paint after Edit1Change"), paints, {},
+                        {-1, -1}, QStringLiteral("the rest is Edit1Change: query, count, status"));
+    }
+
+    void meaningSearch() {
+        const QStringList texts = meaningTexts(sampleRows(bare, rng, opt.count(40)), rng, true);
+        std::vector<double> tp, tb, commonP, commonB, rareP, rareB;
+        std::vector<qint64> counts;
+        const int before = mismatches;
+        keystrokes(texts, store::ByMeaning, tp, tb, &counts);
+        const double commonAt = qMax(1.0, double(words) / 1000);
+        for (size_t i = 0; i < tp.size(); ++i) {
+            const bool common = double(counts[i]) >= commonAt;
+            (common ? commonP : rareP).push_back(tp[i]);
+            if (i < tb.size())
+                (common ? commonB : rareB).push_back(tb[i]);
+        }
+        report.addTimed(QStringLiteral("search window"),
+                        QStringLiteral("by meaning, 3-8 chars: keystroke to painted list+count"),
+                        tp, tb, {50, 150},
+                        note(before, QStringLiteral("bare: LIKE read through the table")));
+        report.addTimed(QStringLiteral("search window"),
+                        QStringLiteral("  common texts (>= 0.1% of words match)"), commonP, commonB,
+                        {50, 150});
+        report.addTimed(QStringLiteral("search window"), QStringLiteral("  rare texts"), rareP,
+                        rareB, {50, 150});
+    }
+
+    void listAll() {
+        for (const int mode : {int(store::ByWord), int(store::ByMeaning)}) {
+            form->setTag(mode);
+            std::vector<double> tp, tb;
+            const int before = mismatches;
+            for (int i = 0, n = opt.count(10); i < n; ++i) {
+                edit->clear();
+                Answer e;
+                if (!opt.noBare && i % 2)
+                    tb.push_back(timeMs([&] { e = bareFirstScreen(bare); }));
+                tp.push_back(timeMs([&] { type(QStringLiteral("*")); }));
+                if (!opt.noBare && !(i % 2))
+                    tb.push_back(timeMs([&] { e = bareFirstScreen(bare); }));
+                if (!opt.noBare)
+                    same(QStringLiteral("list all"), QStringLiteral("*"), shown(), e);
+            }
+            report.addTimed(QStringLiteral("search window"),
+                            mode == store::ByWord ? QStringLiteral("\"*\" by word: to painted list")
+                                                  : QStringLiteral("\"*\" by meaning"),
+                            tp, tb, {100, -1},
+                            note(before, QStringLiteral("bare: count(*) + first 20 by the index")));
+        }
+    }
+
+    // Page Down through the whole list "*" gives, each step painted; the
+    // bare side pages the same order by keyset. The grid's page is the rows
+    // it shows, the bare page 20 rows.
+    void scroll() {
+        form->setTag(store::ByWord);
+        edit->clear();
+        type(QStringLiteral("*"));
+        grid->setFocus();
+        BarePager pager(bare);
+        pager.next();
+        std::vector<double> tp, tb;
+        const int pageRows = grid->visibleRowCount();
+        const int steps = qMin(opt.count(1000), int(words / qMax(1, pageRows)));
+        QString lastWord;
+        for (int i = 0; i < steps; ++i) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+            tp.push_back(timeMs([&] {
+                QApplication::sendEvent(grid, &down);
+                paintNow(form);
+            }));
+            if (!opt.noBare)
+                tb.push_back(timeMs([&] { pager.next(); }));
+        }
+        const int row = grid->currentIndex().row();
+        report.addTimed(QStringLiteral("search window"),
+                        QStringLiteral("page down through \"*\", painted"), tp, tb, {16, -1},
+                        QStringLiteral("%1 steps of %2 rows, at row %3; bare: keyset, 20 rows")
+                            .arg(steps)
+                            .arg(pageRows)
+                            .arg(row));
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options opt;
+    QString file;
+    if (const int code = prepareWindowRun(argc, argv, "sarvelik-bench-search",
+                                          "word,meaning,all,scroll", opt, file);
+        code >= 0)
+        return code;
+    QApplication app(argc, argv);
+    int rc = 0;
+    try {
+        qint64 words = 0;
+        {
+            Bare b(file);
+            words = b.number(QStringLiteral("SELECT count(*) FROM lekvor_tablo"));
+        }
+        Run run(opt, file, words);
+        std::printf("%s: %lld words, search window\n", qPrintable(opt.label), words);
+        std::fflush(stdout);
+        run.build();
+        if (opt.wants("word"))
+            run.wordSearch();
+        if (opt.wants("meaning"))
+            run.meaningSearch();
+        if (opt.wants("all"))
+            run.listAll();
+        if (opt.wants("scroll"))
+            run.scroll();
+        run.report.addValue(QStringLiteral("memory"),
+                            QStringLiteral("search window: peak resident (getrusage)"), peakRssMb(),
+                            QStringLiteral("MB"), 200,
+                            QStringLiteral("whole bench process, bare connection included"));
+        run.report.print();
+        if (!opt.tsv.isEmpty())
+            run.report.appendTsv(opt.tsv);
+        if (run.mismatches) {
+            std::fprintf(stderr, "%d answers of the window differ from the bare engine's\n",
+                         run.mismatches);
+            rc = 1;
+        }
+        delete run.form;
+        ara_form = nullptr;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "sarvelik-bench-search: %s\n", e.what());
+        rc = 1;
+    }
+    removeStaging();
+    return rc;
+}
