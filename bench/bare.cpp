@@ -67,6 +67,17 @@ QString describe(const Answer& a) {
         .arg(a.screen.mid(0, 3).join(QStringLiteral(", ")));
 }
 
+bool sameAnswer(const Options& opt, int& mismatches, const char* side, const QString& what,
+                const QString& input, const Answer& program, const Answer& engine) {
+    if (opt.noBare || program == engine)
+        return true;
+    ++mismatches;
+    std::fprintf(stderr, "DIFFERENT ANSWER %s \"%s\": %s %s; bare %s\n", qPrintable(what),
+                 qPrintable(input), side, qPrintable(describe(program)),
+                 qPrintable(describe(engine)));
+    return false;
+}
+
 Bare::Bare(const QString& file) {
     if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, SQLITE_OPEN_READWRITE,
                         nullptr) != SQLITE_OK)

@@ -51,6 +51,12 @@ struct Answer {
 
 QString describe(const Answer& a);
 
+// Compares the program's answer with the bare engine's (unless the run is
+// without the bare side); a difference is counted and told on stderr with
+// side naming the program's part ("window", "program").
+bool sameAnswer(const Options& opt, int& mismatches, const char* side, const QString& what,
+                const QString& input, const Answer& program, const Answer& engine);
+
 class Bare {
 public:
     explicit Bare(const QString& file);

@@ -61,13 +61,7 @@ struct Run {
 
     bool same(const QString& what, const QString& input, const Answer& program,
               const Answer& engine) {
-        if (opt.noBare || program == engine)
-            return true;
-        ++mismatches;
-        std::fprintf(stderr, "DIFFERENT ANSWER %s \"%s\": window %s; bare %s\n", qPrintable(what),
-                     qPrintable(input), qPrintable(describe(program)),
-                     qPrintable(describe(engine)));
-        return false;
+        return sameAnswer(opt, mismatches, "window", what, input, program, engine);
     }
 
     QString note(int before, const QString& otherwise) const {

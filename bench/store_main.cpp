@@ -83,13 +83,7 @@ struct Run {
 
     bool same(const QString& what, const QString& input, const Answer& program,
               const Answer& engine) {
-        if (opt.noBare || program == engine)
-            return true;
-        ++mismatches;
-        std::fprintf(stderr, "DIFFERENT ANSWER %s \"%s\": program %s; bare %s\n", qPrintable(what),
-                     qPrintable(input), qPrintable(describe(program)),
-                     qPrintable(describe(engine)));
-        return false;
+        return sameAnswer(opt, mismatches, "program", what, input, program, engine);
     }
 
     QString differNote(int before) const {

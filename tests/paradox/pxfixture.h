@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtEndian>
 #include <vector>
 
 namespace paradoxtest {
@@ -20,5 +21,20 @@ struct PxField {
 void writeWithPxlib(const QString& dbPath, const std::vector<PxField>& fields,
                     const std::vector<std::vector<QByteArray>>& records, int codePage,
                     const QByteArray& password = {});
+
+// The byte layout of a written table, taken from its header, for damaging
+// it on purpose.
+struct Layout {
+    int headerSize, blockSize, recordSize;
+    qsizetype block(int number) const { return headerSize + qsizetype(number - 1) * blockSize; }
+    qsizetype record(int number) const { // in the first block
+        return block(1) + 6 + qsizetype(number - 1) * recordSize;
+    }
+};
+
+inline Layout layoutOf(const QByteArray& db) {
+    const auto* p = reinterpret_cast<const uchar*>(db.constData());
+    return {qFromLittleEndian<quint16>(p + 2), p[5] * 1024, qFromLittleEndian<quint16>(p)};
+}
 
 } // namespace paradoxtest

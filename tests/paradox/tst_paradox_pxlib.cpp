@@ -104,20 +104,6 @@ QString readError(const QString& path, int codePage = 0) {
     return {};
 }
 
-// The byte layout of the sample table, taken from its header.
-struct Layout {
-    int headerSize, blockSize, recordSize;
-    qsizetype block(int number) const { return headerSize + qsizetype(number - 1) * blockSize; }
-    qsizetype record(int number) const { // in the first block
-        return block(1) + 6 + qsizetype(number - 1) * recordSize;
-    }
-};
-
-Layout layoutOf(const QByteArray& db) {
-    const auto* p = reinterpret_cast<const uchar*>(db.constData());
-    return {qFromLittleEndian<quint16>(p + 2), p[5] * 1024, qFromLittleEndian<quint16>(p)};
-}
-
 } // namespace
 
 class TestParadoxPxlib : public QObject {

@@ -116,20 +116,6 @@ Run runCommand(QStringList args) {
     return {code, QString::fromUtf8(out.data()), QString::fromUtf8(err.data())};
 }
 
-// The byte layout of the sample table, taken from its header.
-struct Layout {
-    int headerSize, blockSize, recordSize;
-    qsizetype block(int number) const { return headerSize + qsizetype(number - 1) * blockSize; }
-    qsizetype record(int number) const { // in the first block
-        return block(1) + 6 + qsizetype(number - 1) * recordSize;
-    }
-};
-
-Layout layoutOf(const QByteArray& db) {
-    const auto* p = reinterpret_cast<const uchar*>(db.constData());
-    return {qFromLittleEndian<quint16>(p + 2), p[5] * 1024, qFromLittleEndian<quint16>(p)};
-}
-
 // Damages the sample table in dir the way name says; returns the file the
 // error must name.
 QString damage(const QString& dir, const QString& name) {
