@@ -49,6 +49,18 @@ const std::vector<std::pair<QString, QString>>& steps() {
     return s;
 }
 
+// The meaning index's own folding: the letters LIKE takes for i or k that
+// the trigram tokenizer's case folding does not.
+const std::vector<std::pair<QString, QString>>& meaningSteps() {
+    static const std::vector<std::pair<QString, QString>> s = {
+        {QStringLiteral("I"), QStringLiteral("i")},
+        {QStringLiteral("ı"), QStringLiteral("i")},
+        {QStringLiteral("İ"), QStringLiteral("i")},
+        {QString(QChar(0x212A)), QStringLiteral("k")},
+    };
+    return s;
+}
+
 QString sqlLiteral(const QString& s) {
     QString q = s;
     q.replace(QLatin1Char('\''), QStringLiteral("''"));
@@ -103,11 +115,89 @@ QString createIndexSql() {
         .arg(QLatin1String(kIndexName), QLatin1String(kTableName), sortKeySql());
 }
 
+QString meaningFoldSql(const QString& column) {
+    QString expr = column;
+    for (const auto& [from, to] : meaningSteps())
+        expr = QStringLiteral("replace(%1,%2,%3)").arg(expr, sqlLiteral(from), sqlLiteral(to));
+    return expr;
+}
+
+QString meaningFold(const QString& text) {
+    QString folded = text;
+    for (const auto& [from, to] : meaningSteps())
+        folded.replace(from, to);
+    return folded;
+}
+
+bool meaningFoldsLikeLike(char32_t c) {
+    // ASCII and the Turkish letters, capital or small: the index folds
+    // their case by the same simple mapping LIKE uses. Other scripts are
+    // left to the full scan rather than trusted to agree.
+    static const QString letters = QStringLiteral("çÇğĞıİöÖşŞüÜâÂîÎûÛ");
+    return (c > 0 && c < 0x80) || c == 0x212A ||
+           (c <= 0xFFFF && letters.contains(QChar(char16_t(c))));
+}
+
+QStringList createMeaningIndexSql() {
+    const QString index = QLatin1String(kMeaningIndexName);
+    const QString table = QLatin1String(kTableName);
+    const auto values = [](const QString& row) {
+        return QStringLiteral("%1.rowid, %2, %3")
+            .arg(row, meaningFoldSql(row + QStringLiteral(".Anlam1")),
+                 meaningFoldSql(row + QStringLiteral(".Anlam2")));
+    };
+    // A contentless index must be told a removed row's exact folded texts.
+    const QString add =
+        QStringLiteral("INSERT INTO %1 (rowid, a1, a2) VALUES (%2);").arg(index, values("new"));
+    const QString remove =
+        QStringLiteral("INSERT INTO %1 (%1, rowid, a1, a2) VALUES ('delete', %2);")
+            .arg(index, values("old"));
+    return {
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(a1, a2, content='', detail=none, "
+                       "tokenize='trigram')")
+            .arg(index),
+        QStringLiteral("CREATE TRIGGER %1_ekle AFTER INSERT ON %2 BEGIN %3 END")
+            .arg(index, table, add),
+        QStringLiteral("CREATE TRIGGER %1_sil AFTER DELETE ON %2 BEGIN %3 END")
+            .arg(index, table, remove),
+        QStringLiteral("CREATE TRIGGER %1_degis AFTER UPDATE ON %2 WHEN old.rowid IS NOT "
+                       "new.rowid OR old.Anlam1 IS NOT new.Anlam1 OR old.Anlam2 IS NOT "
+                       "new.Anlam2 BEGIN %3 %4 END")
+            .arg(index, table, remove, add),
+        QStringLiteral("INSERT INTO %1 (rowid, a1, a2) SELECT %2 FROM %3")
+            .arg(index, values(table), table),
+    };
+}
+
+void createMeaningIndex(sqlite3* db) {
+    for (const QString& sql : createMeaningIndexSql())
+        exec(db, sql);
+}
+
+bool hasMeaningIndex(sqlite3* db) {
+    // The triggers too: an index no longer kept up to date would lose rows.
+    sqlite3_stmt* st = nullptr;
+    const QByteArray name = QByteArray(kMeaningIndexName);
+    if (sqlite3_prepare_v2(db,
+                           "SELECT count(*) FROM sqlite_schema WHERE (type = 'table' AND name = "
+                           "?1) OR (type = 'trigger' AND name IN (?1 || '_ekle', ?1 || '_sil', "
+                           "?1 || '_degis'))",
+                           -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    const bool found = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 4;
+    sqlite3_finalize(st);
+    return found;
+}
+
 void createWordTable(sqlite3* db) {
     exec(db, QStringLiteral("BEGIN"));
     try {
         exec(db, createTableSql());
         exec(db, createIndexSql());
+        createMeaningIndex(db);
         exec(db, QStringLiteral("COMMIT"));
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

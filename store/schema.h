@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 struct sqlite3;
 
@@ -22,6 +23,10 @@ namespace store {
 inline constexpr char kTableName[] = "lekvor_tablo";
 inline constexpr char kTableFile[] = "lekvor_tablo.DB";
 inline constexpr char kIndexName[] = "sirala";
+// The meaning index: a contentless trigram index over both meanings, folded
+// by meaningFoldSql(), kept by triggers of plain SQL (so the stock sqlite3
+// shell keeps it right too). A file without it is searched by a full scan.
+inline constexpr char kMeaningIndexName[] = "lekvor_anlam";
 
 // The SQL expression of the sort key over the given column expression, with
 // its collation (it ends in COLLATE NOCASE). Queries must use exactly this
@@ -43,9 +48,29 @@ QByteArray sortKey(const QString& text);
 // The character appended to a base letter to make its Turkish variant.
 inline constexpr char32_t kKeyMark = 0x10FFFF;
 
-// Creates an empty word table with its index in an open, empty database.
+// Creates an empty word table with its indexes in an open, empty database.
 // Throws store::Error on failure.
 void createWordTable(sqlite3* db);
+
+// The folding of a meaning before the trigram index reads it, as SQL over a
+// column expression: I, ı and İ become i and the Kelvin sign k, which is how
+// LIKE takes them and how the index's own case folding does not. Every other
+// letter LIKE folds among A-Z, a-z and the Turkish letters the index folds
+// alike (see meaningFoldsLikeLike).
+QString meaningFoldSql(const QString& column);
+// The same folding in C++, for the search text.
+QString meaningFold(const QString& text);
+// True when the index's folding of c, after meaningFold, is LIKE's: only such
+// characters of a search text can be looked up in the index.
+bool meaningFoldsLikeLike(char32_t c);
+
+// Adds the meaning index with its triggers to a database holding the word
+// table, and fills it from the rows already there. Throws store::Error.
+void createMeaningIndex(sqlite3* db);
+// The statements createMeaningIndex runs, in order.
+QStringList createMeaningIndexSql();
+// True when the database has the meaning index.
+bool hasMeaningIndex(sqlite3* db);
 
 // The statements createWordTable runs, for documentation and the data command.
 QString createTableSql();

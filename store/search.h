@@ -5,6 +5,11 @@
 // range covers the text's literal beginning (up to the first '%' or '_', or
 // the first letter the key does not fold as LIKE does). LIKE then checks
 // every candidate, so the range loses no match and adds none.
+//
+// Meaning search does the same with the trigram index lekvor_anlam: the
+// trigrams of the text's literal pieces name the candidates, and LIKE checks
+// them. Texts with no piece of three letters, and files without the index,
+// are scanned in full.
 #pragma once
 
 #include <QList>
@@ -33,7 +38,8 @@ struct SearchStatement {
 SearchStatement searchStatement(const QString& searchText, int mode);
 
 // Replaces the query's statement (which closes it) and sets its parameters;
-// opening it then runs the search.
+// opening it then runs the search. A meaning search over a file without the
+// meaning index becomes the full scan here.
 void setSearchStatement(Query& query, const SearchStatement& statement);
 
 } // namespace store

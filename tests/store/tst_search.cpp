@@ -6,6 +6,8 @@
 #include "store/dataset.h"
 #include "store/search.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace fixture;
@@ -29,6 +31,18 @@ const QStringList kWords = {
     "kelvin",   "École",      "école", "émail",
     " ara",     "1a",         "%",     "_x",
     "",
+};
+
+// Meanings for the meaning search: I/ı/İ, Turkish capitals, wildcards and
+// quotes inside the meanings, NULL-free but empty ones.
+const QList<Word> kMeanings = {
+    {"yıl", "Yılın İLK günü", "ISPARTA'dan \"gül\""},
+    {"yüzde", "100% doğru_değil", "a_b%c"},
+    {"şık", "ŞIK GİYİMLİ", "şıklık"},
+    {"ılgın", "IĞDIR'da yetişir", ""},
+    {"kadeh", QString(QChar(0x212A)) + "ADEH dolusu", "çAY ÇOK İyi"},
+    {"üstü", "ÜSTÜNDE Ö harfi", "ÛZERİ"},
+    {"école", "ÉCOLE fransızca", "Ölçü ölçüsü"},
 };
 
 QStringList listed(const store::Dataset& ds) {
@@ -65,15 +79,36 @@ QStringList plan(const QString& file, const QString& sql) {
 class TestSearch : public QObject {
     Q_OBJECT
 
-    QTemporaryDir ours, shell;
+    QTemporaryDir ours, shell, written;
 
 private slots:
     void initTestCase() {
         QList<Word> words = wordsOf(kWords);
         words[3].anlam2 = "ikinci anlamda İZ"; // ABC
         words.append({QVariant(), "adsız", "ı"});
+        words += kMeanings;
         makeTable(ours.path(), words, Index::Ours);
         makeTable(shell.path(), words, Index::Shell);
+        // Our file, then changed by the stock shell: the meaning index must
+        // follow through its triggers alone.
+        makeTable(written.path(), words, Index::Ours);
+        const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+        if (sqlite.isEmpty())
+            QSKIP("no sqlite3 shell");
+        QProcess shellRun;
+        shellRun.start(sqlite, {tableFile(written.path())});
+        shellRun.write("INSERT INTO lekvor_tablo VALUES ('yeni', 'Işıklı İSTASYON', 'Kırk');\n"
+                       "UPDATE lekvor_tablo SET Anlam1 = 'DEĞİŞTİ ılık' WHERE Kelime = 'is';\n"
+                       "UPDATE lekvor_tablo SET Anlam2 = NULL WHERE Kelime = 'yıl';\n"
+                       "UPDATE lekvor_tablo SET rowid = 1000 WHERE Kelime = 'şık';\n"
+                       "DELETE FROM lekvor_tablo WHERE Kelime IN ('İstanbul', 'ılgın');\n"
+                       "UPDATE lekvor_tablo SET Kelime = 'Yüzde' WHERE Kelime = 'yüzde';\n");
+        shellRun.closeWriteChannel();
+        QVERIFY(shellRun.waitForFinished());
+        QCOMPARE(shellRun.exitCode(), 0);
+        QCOMPARE(shellRun.readAllStandardError(), QByteArray());
+        Other o(tableFile(written.path()));
+        o.exec("INSERT INTO lekvor_anlam (lekvor_anlam) VALUES ('integrity-check')");
     }
 
     // The range narrows the candidates; the LIKE rule alone decides.
@@ -84,11 +119,21 @@ private slots:
               "Ç", "c",  "a%e", "e_l", "_", "%",  "o'", "\"", "ŞE", "şe", "é",  "É", "k",
               "K", "kû", "kü",  "ku",  "â", "âl", "î",  " a", "1",  "zz", "",   "*"})
             QTest::newRow(text) << QString::fromUtf8(text);
+        // Meaning texts: pieces of three and more go through the index.
+        for (const char* text :
+             {"yılın",    "YILIN", "yilin", "ılk",   "ilk",   "İLK",   "ispart", "ıspart", "a'd",
+              "\"gü",     "l\"",   "0% d",  "u_d",   "a_b",   "b%c",   "%c",     "şık",    "ŞIK",
+              "şik",      "GİYİM", "giyim", "ığdır", "IĞDIR", "kadeh", "KADEH",  "ÇAY ",   "çay ç",
+              "ÇOK",      "üstün", "ÜSTÜN", "ö h",   "ûzeri", "ÛZER",  "école",  "ÉCOLE",  "colé",
+              "ölçü",     "ÖLÇÜ",  "ık",    "gü%ü",  "y__",   "a_ _a", "__%__",  "ta'",    "1 2",
+              "istasyon", "ışık",  "kırk",  "DEĞİŞ", "ILIK"})
+            QTest::newRow(text) << QString::fromUtf8(text);
+        QTest::newRow("kelvin") << QString(QChar(0x212A)) + "ade";
     }
     void fastPathEqualsPlainLike() {
         QFETCH(QString, text);
         const QString order = " ORDER BY " + store::orderBySql();
-        for (const QString& dir : {ours.path(), shell.path()}) {
+        for (const QString& dir : {ours.path(), shell.path(), written.path()}) {
             const bool all = text == "*";
             const store::SearchStatement plainWord = {
                 "SELECT rowid FROM lekvor_tablo" +
@@ -112,17 +157,112 @@ private slots:
             return run(ours.path(), store::searchStatement(text, store::ByWord));
         };
         QCOMPARE(word("is"), QStringList({"is", "isim", "İstanbul"}));
-        QCOMPARE(word("ı"),
-                 QStringList({"ıh", "ılık", "Irmak", "iğne", "İnek", "is", "isim", "İstanbul"}));
+        QCOMPARE(word("ı"), QStringList({"ıh", "ılgın", "ılık", "Irmak", "iğne", "İnek", "is",
+                                         "isim", "İstanbul"}));
         QCOMPARE(word("c"), QStringList({"c", "Cam", "cami"}));
         QCOMPARE(word("Ç"), QStringList({"çam", "ÇAY"}));
-        QCOMPARE(word("k"),
-                 QStringList({"kelvin", QString(QChar(0x212A)) + "elvin", "kur", "kür", "kûr"}));
+        QCOMPARE(word("k"), QStringList({"kadeh", "kelvin", QString(QChar(0x212A)) + "elvin", "kur",
+                                         "kür", "kûr"}));
         QCOMPARE(word("a%e"), QStringList({"a%e", "ae", "aile", "alem"}));
         QCOMPARE(word("e_l"), QStringList({"e_l", "eal"}));
-        // "hız 1" holds ız, the nameless word's "adsız" too; ABC's second meaning İZ.
+        // "hız 1" holds ız, the nameless word's "adsız" too, "fransızca" too; ABC's second meaning
+        // İZ.
         QCOMPARE(run(ours.path(), store::searchStatement("İz", store::ByMeaning)),
-                 QStringList({"", "ABC", "hız"}));
+                 QStringList({"", "ABC", "hız", "école"}));
+        const auto meaning = [&](const QString& dir, const QString& text) {
+            return run(dir, store::searchStatement(text, store::ByMeaning));
+        };
+        QCOMPARE(meaning(ours.path(), "ıspart"), QStringList({"yıl"}));
+        QCOMPARE(meaning(ours.path(), "0% d"), QStringList({"yüzde"}));
+        QCOMPARE(meaning(ours.path(), "ade"), QStringList({"kadeh"}));
+        QCOMPARE(meaning(ours.path(), "ölçü"), QStringList({"école"}));
+        QCOMPARE(meaning(written.path(), "ıspart"), QStringList());
+        QCOMPARE(meaning(written.path(), "İstasyon"), QStringList({"yeni"}));
+        QCOMPARE(meaning(written.path(), "şık"), QStringList({"şık", "yeni"}));
+        QCOMPARE(meaning(written.path(), "ılık"), QStringList({"ılık", "is"}));
+        // The index itself, as the shell's writes left it (a search of a small
+        // table may prefer the scan).
+        Other o(tableFile(written.path()));
+        const auto candidates = [&](const QString& match) {
+            return o.column("SELECT k.Kelime FROM lekvor_anlam JOIN lekvor_tablo k ON k.rowid = "
+                            "lekvor_anlam.rowid WHERE lekvor_anlam MATCH ?1 ORDER BY 1",
+                            {match});
+        };
+        QCOMPARE(candidates("\"isp\" AND \"art\""), QStringList());
+        QCOMPARE(candidates("\"ist\" AND \"syo\""), QStringList({"yeni"}));
+        QCOMPARE(candidates("\"şik\""), QStringList({"yeni", "şık"}));
+        QCOMPARE(candidates("\"ğiş\""), QStringList({"is"}));
+        QCOMPARE(candidates("\"iğd\""), QStringList());
+    }
+
+    // Only texts with a piece of three letters the index folds as LIKE does
+    // use it; the rest, and files without it, are scanned.
+    void meaningIndexOnlyWhereItHolds() {
+        const auto usesIndex = [](const QString& text) {
+            return store::searchStatement(text, store::ByMeaning)
+                .sql.contains(QLatin1String(store::kMeaningIndexName));
+        };
+        QVERIFY(usesIndex("ılık"));
+        QVERIFY(usesIndex("ab%cde"));
+        QVERIFY(!usesIndex("ab%cd"));
+        QVERIFY(!usesIndex("a_b_c"));
+        QVERIFY(!usesIndex("éé"));
+        QVERIFY(!usesIndex("ÉxÉ"));
+        const QString file = tableFile(ours.path());
+        Other o(file);
+        QVERIFY(store::hasMeaningIndex(o.db()));
+        const QStringList p = plan(file, store::searchStatement("ılık", store::ByMeaning).sql);
+        QVERIFY2(p.join('\n').contains("VIRTUAL TABLE INDEX"), qPrintable(p.join('\n')));
+        Other s(tableFile(shell.path()));
+        QVERIFY(!store::hasMeaningIndex(s.db()));
+    }
+
+    // Every letter LIKE takes for a letter the index is trusted with must
+    // land on the same trigram, or the index would lose its rows.
+    void indexFoldsEveryLikeEqualLetter() {
+        QString safe;
+        for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+            if ((c < 0xD800 || c > 0xDFFF) && store::meaningFoldsLikeLike(c))
+                safe += QString::fromUcs4(&c, 1);
+        }
+        const QString safeLower = store::engineLower(safe);
+        QList<char32_t> equal; // every letter whose lower case is a trusted one
+        for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const QString lower = store::engineLower(QString::fromUcs4(&c, 1));
+            if (safeLower.contains(lower) || lower == QStringLiteral("ı"))
+                equal << c;
+        }
+        Other o(":memory:");
+        o.exec(store::createTableSql());
+        for (const QString& sql : store::createMeaningIndexSql())
+            o.exec(sql);
+        for (const char32_t t : std::as_const(equal))
+            o.insert({"w", "<" + QString::fromUcs4(&t, 1) + ">", ""});
+        int checked = 0;
+        for (const char32_t p : safe.toUcs4()) {
+            const QString pc = QString::fromUcs4(&p, 1);
+            if (pc == "\"" || pc == "<" || pc == ">" || pc == "%" || pc == "_")
+                continue;
+            const QString query = "\"<" + store::meaningFold(pc) + ">\"";
+            for (const char32_t t : std::as_const(equal)) {
+                const QString tc = QString::fromUcs4(&t, 1);
+                if (!store::likeMatch(pc, tc))
+                    continue;
+                const QStringList found = o.column(
+                    "SELECT count(*) FROM lekvor_tablo WHERE Anlam1 = ?2 AND rowid IN (SELECT "
+                    "rowid FROM lekvor_anlam WHERE lekvor_anlam MATCH ?1)",
+                    {query, "<" + tc + ">"});
+                QVERIFY2(found == QStringList{"1"},
+                         qPrintable(QString("%1 (U+%2) for %3")
+                                        .arg(tc)
+                                        .arg(quint32(t), 4, 16, QChar('0'))
+                                        .arg(pc)));
+                ++checked;
+            }
+        }
+        QVERIFY(checked > 200);
     }
 
     void ourIndexServesOrderAndRange() {
