@@ -15,6 +15,7 @@
 #include "wordgen.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +36,14 @@ QString stampPath(const QString& dir) {
     return QDir(dir).absoluteFilePath(QStringLiteral("made-by.txt"));
 }
 
+// Tables made under another schema are made again.
+QString schemaStamp() {
+    const QString sql = store::createTableSql() + store::createIndexSql() +
+                        store::createMeaningIndexSql().join(QLatin1Char(';'));
+    return QString::fromLatin1(
+        QCryptographicHash::hash(sql.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
+}
+
 bool upToDate(const QString& dir, const QByteArray& stamp) {
     QFile file(stampPath(dir));
     return QFileInfo::exists(QDir(dir).absoluteFilePath(QLatin1String(store::kTableFile))) &&
@@ -53,10 +62,11 @@ void said(const QString& dir, const bench::WrittenTable& t) {
 }
 
 int synthetic(const QString& dir, qint64 words, std::uint64_t seed, bool force) {
-    const QByteArray stamp = QStringLiteral("synthetic words=%1 seed=%2 generator=%3\n")
+    const QByteArray stamp = QStringLiteral("synthetic words=%1 seed=%2 generator=%3 schema=%4\n")
                                  .arg(words)
                                  .arg(seed)
                                  .arg(kGeneratorVersion)
+                                 .arg(schemaStamp())
                                  .toUtf8();
     if (!force && upToDate(dir, stamp)) {
         std::printf("kept %s (%lld words)\n", qPrintable(dir), words);
@@ -86,11 +96,13 @@ int real(const QString& dir, std::uint64_t seed, bool force) {
         return kSkipped;
     }
     const bool haveDict = QFileInfo::exists(dict + QStringLiteral(".index"));
-    const QByteArray stamp = QStringLiteral("real words=%1 meanings=%2 seed=%3 generator=%4\n")
-                                 .arg(dic, haveDict ? dict : QStringLiteral("synthetic"))
-                                 .arg(seed)
-                                 .arg(kGeneratorVersion)
-                                 .toUtf8();
+    const QByteArray stamp =
+        QStringLiteral("real words=%1 meanings=%2 seed=%3 generator=%4 schema=%5\n")
+            .arg(dic, haveDict ? dict : QStringLiteral("synthetic"))
+            .arg(seed)
+            .arg(kGeneratorVersion)
+            .arg(schemaStamp())
+            .toUtf8();
     if (!force && upToDate(dir, stamp)) {
         std::printf("kept %s (real words)\n", qPrintable(dir));
         return 0;

@@ -52,6 +52,9 @@ WrittenTable writeWordTable(const QString& dir, const std::function<bool(WordRec
                             "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-524288",
                             nullptr, nullptr, nullptr));
     store::createWordTable(raw);
+    // As the data command's import does: the meaning index built in one
+    // pass after the rows.
+    store::dropMeaningIndex(raw);
     check(raw, sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr));
     sqlite3_stmt* st = nullptr;
     const QByteArray sql = QStringLiteral("INSERT INTO %1 (Kelime, Anlam1, Anlam2) "
@@ -71,6 +74,7 @@ WrittenTable writeWordTable(const QString& dir, const std::function<bool(WordRec
         ++words;
     }
     insert.reset();
+    store::createMeaningIndex(raw);
     check(raw, sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr));
     db.reset();
 

@@ -141,20 +141,24 @@ bool meaningFoldsLikeLike(char32_t c) {
 QStringList createMeaningIndexSql() {
     const QString index = QLatin1String(kMeaningIndexName);
     const QString table = QLatin1String(kTableName);
+    // Both meanings as one text: one tokenizer pass a row instead of two,
+    // which is most of the cost of building the index. A trigram across the
+    // line break only adds a candidate, and LIKE turns that away.
     const auto values = [](const QString& row) {
-        return QStringLiteral("%1.rowid, %2, %3")
-            .arg(row, meaningFoldSql(row + QStringLiteral(".Anlam1")),
-                 meaningFoldSql(row + QStringLiteral(".Anlam2")));
+        return QStringLiteral("%1.rowid, %2")
+            .arg(row, meaningFoldSql(QStringLiteral("ifnull(%1.Anlam1, '') || char(10) || "
+                                                    "ifnull(%1.Anlam2, '')")
+                                         .arg(row)));
     };
-    // A contentless index must be told a removed row's exact folded texts.
+    // A contentless index must be told a removed row's exact folded text.
     const QString add =
-        QStringLiteral("INSERT INTO %1 (rowid, a1, a2) VALUES (%2);").arg(index, values("new"));
+        QStringLiteral("INSERT INTO %1 (rowid, anlam) VALUES (%2);").arg(index, values("new"));
     const QString remove =
-        QStringLiteral("INSERT INTO %1 (%1, rowid, a1, a2) VALUES ('delete', %2);")
+        QStringLiteral("INSERT INTO %1 (%1, rowid, anlam) VALUES ('delete', %2);")
             .arg(index, values("old"));
     return {
-        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(a1, a2, content='', detail=none, "
-                       "tokenize='trigram')")
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(anlam, content='', detail=none, "
+                       "columnsize=0, tokenize='trigram')")
             .arg(index),
         QStringLiteral("CREATE TRIGGER %1_ekle AFTER INSERT ON %2 BEGIN %3 END")
             .arg(index, table, add),
@@ -164,7 +168,7 @@ QStringList createMeaningIndexSql() {
                        "new.rowid OR old.Anlam1 IS NOT new.Anlam1 OR old.Anlam2 IS NOT "
                        "new.Anlam2 BEGIN %3 %4 END")
             .arg(index, table, remove, add),
-        QStringLiteral("INSERT INTO %1 (rowid, a1, a2) SELECT %2 FROM %3")
+        QStringLiteral("INSERT INTO %1 (rowid, anlam) SELECT %2 FROM %3")
             .arg(index, values(table), table),
     };
 }
@@ -172,6 +176,13 @@ QStringList createMeaningIndexSql() {
 void createMeaningIndex(sqlite3* db) {
     for (const QString& sql : createMeaningIndexSql())
         exec(db, sql);
+}
+
+void dropMeaningIndex(sqlite3* db) {
+    const QString index = QLatin1String(kMeaningIndexName);
+    for (const char* trigger : {"_ekle", "_sil", "_degis"})
+        exec(db, QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(index, QLatin1String(trigger)));
+    exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(index));
 }
 
 bool hasMeaningIndex(sqlite3* db) {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringDecoder>
@@ -211,6 +212,8 @@ public:
         inFile(m_file, [&] {
             for (const QString& sql : std::as_const(m_deferred))
                 exec(m_db.get(), sql.toUtf8().constData());
+            if (m_rebuildMeaningIndex)
+                store::createMeaningIndex(m_db.get());
         });
         if (sqlite3_exec(m_db.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             throw Error(QStringLiteral("%1: %2").arg(m_file, engineMessage(m_db.get())));
@@ -261,6 +264,12 @@ private:
                                  .arg(store::quoteIdentifier(name))
                                  .toUtf8()
                                  .constData());
+        // The meaning index likewise: filled in one pass it is built in
+        // memory and written once, instead of a trigger's insert a row.
+        if (store::hasMeaningIndex(m_db.get())) {
+            store::dropMeaningIndex(m_db.get());
+            m_rebuildMeaningIndex = true;
+        }
     }
 
     void discard() noexcept {
@@ -280,6 +289,7 @@ private:
     Shape m_shape;
     Statement m_insert;
     QStringList m_deferred; // CREATE INDEX statements to run again at commit
+    bool m_rebuildMeaningIndex = false;
     bool m_inTransaction = false;
     bool m_keep = false;
 };
@@ -337,22 +347,41 @@ void checkIndex(sqlite3* db, CheckReport& report) {
 } // namespace
 
 void createWordFile(const QString& path) {
-    QFile file(path);
-    // NewOnly makes the file only if nothing is there, in one step.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-            throw Error(QStringLiteral("%1: the file exists; it is left as it is").arg(path));
-        throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    const auto exists = [&] {
+        return Error(QStringLiteral("%1: the file exists; it is left as it is").arg(path));
+    };
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        throw exists();
+    // Made under a name of its own and renamed only when whole: a run killed
+    // half-way must not leave a file without the table where one is looked
+    // for, which a later import would refuse. Not a QTemporaryFile, whose
+    // file only its owner could read.
+    QFile file;
+    for (int attempt = 0;; ++attempt) {
+        file.setFileName(QStringLiteral("%1.%2.new")
+                             .arg(path)
+                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            break;
+        if (attempt == 9 || !QFileInfo::exists(file.fileName()))
+            throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()));
     }
+    const QString made = file.fileName();
     file.close();
-    auto removeFile = qScopeGuard([&] { QFile::remove(path); });
+    auto removeFile = qScopeGuard([&] { QFile::remove(made); });
     {
-        Db db = openDb(path, SQLITE_OPEN_READWRITE);
+        Db db = openDb(made, SQLITE_OPEN_READWRITE);
         try {
             store::createWordTable(db.get());
         } catch (const Error& e) {
             throw Error(QStringLiteral("%1: %2").arg(path, e.message()));
         }
+    }
+    // Renaming refuses a name that is taken, so a file made meanwhile stays.
+    if (!QFile::rename(made, path)) {
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            throw exists();
+        throw Error(QStringLiteral("%1: cannot rename %2 to it").arg(path, made));
     }
     removeFile.dismiss();
 }

@@ -1,4 +1,5 @@
 #include "store/error.h"
+#include "store/schema.h"
 #include "tools/datacommand.h"
 #include "tools/wordtable.h"
 #include "wordfile_fixture.h"
@@ -30,6 +31,52 @@ QByteArray sourceText(const QList<QStringList>& records, Format format) {
     for (const QStringList& r : records)
         tools::appendRecord(text, format, {r[0].toUtf8(), r[1].toUtf8(), r[2].toUtf8()});
     return text;
+}
+
+// Headwords some trigram of whose folded meanings the meaning index does
+// not give back for that word: the index must know every row it is asked for.
+QStringList missedByMeaningIndex(const QString& file) {
+    QStringList missed;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (!store::hasMeaningIndex(db)) {
+        sqlite3_close(db);
+        return {"no meaning index"};
+    }
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_stmt* find = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid, Kelime, Anlam1, Anlam2 FROM lekvor_tablo", -1, &rows,
+                       nullptr);
+    sqlite3_prepare_v2(db,
+                       "SELECT count(*) FROM lekvor_anlam WHERE lekvor_anlam MATCH ?1 AND "
+                       "rowid = ?2",
+                       -1, &find, nullptr);
+    const auto text = [&](int column) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows, column)));
+    };
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        const std::u32string folded = store::meaningFold(text(2) + '\n' + text(3)).toStdU32String();
+        for (size_t i = 0; i + 3 <= folded.size(); ++i) {
+            const std::u32string t = folded.substr(i, 3);
+            if (t.find(U'"') != t.npos || !std::all_of(t.begin(), t.end(), [](char32_t c) {
+                    return store::meaningFoldsLikeLike(c);
+                }))
+                continue;
+            const QByteArray match = '"' + QString::fromStdU32String(t).toUtf8() + '"';
+            sqlite3_bind_text(find, 1, match.constData(), int(match.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(find, 2, sqlite3_column_int64(rows, 0));
+            const bool found = sqlite3_step(find) == SQLITE_ROW && sqlite3_column_int(find, 0) == 1;
+            sqlite3_reset(find);
+            if (!found) {
+                missed << text(1);
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(find);
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+    return missed;
 }
 
 } // namespace
@@ -101,6 +148,12 @@ void TestTable::roundTrip() {
     const QString second = path("second.DB");
     QCOMPARE(tools::importWords(second, again, f).added, 8);
     QCOMPARE(exported(second, f), once);
+
+    // Built after the rows into the new file; kept row by row by its
+    // triggers when words are added to a table that has some.
+    QCOMPARE(missedByMeaningIndex(second), QStringList());
+    QCOMPARE(tools::importWords(first, again, f).total, 16);
+    QCOMPARE(missedByMeaningIndex(first), QStringList());
 
     QStringList order;
     for (const QString& row : storedRows(second))
