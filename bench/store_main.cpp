@@ -224,6 +224,9 @@ struct Run {
                 tplain.push_back(bench::timeMs([&] { x = bareList(bare, byIndex, params); }));
                 same(QStringLiteral("meaning search (index order)"), t, p, x);
             }
+            if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+                std::fprintf(stderr, "meaning %-10s %8lld matches %9.1f ms\n", qPrintable(t),
+                             qint64(p.count), tp.back());
             const bool common = double(p.count) >= commonAt;
             (common ? commonP : rareP).push_back(tp.back());
             if (!opt.noBare)

@@ -400,6 +400,7 @@ void Query::setSql(const QString& sql) {
     close();
     d->sql = sql;
     d->params.clear();
+    d->plan = {};
 }
 
 QString Query::sql() const {
@@ -420,10 +421,15 @@ void Query::setParam(const QString& name, const QString& text) {
     d->params.append({name, text});
 }
 
+void Query::setOrderPlan(const OrderPlan& plan) {
+    close();
+    d->plan = plan;
+}
+
 void Query::openCursor() {
     if (d->sql.trimmed().isEmpty())
         throw DatasetError(name(), kNoSql);
-    d->rows = openQueryRows(d->databaseName, d->sql, d->params);
+    d->rows = openQueryRows(d->databaseName, d->sql, d->params, d->plan);
 }
 
 // --- Table

@@ -173,6 +173,21 @@ public:
     // setSql() forgets the bindings. A parameter left unbound is NULL.
     void setParam(const QString& name, const QString& text);
 
+    // Another way to the statement's own answer, for a statement that
+    // selects rowids only and whose engine sort of a large answer costs
+    // more than the search. filterSql selects the same rowids in any order
+    // (with the same parameters). Up to walkAbove of them, sortSql puts them
+    // in order (its ?1 is bound to them as a JSON array); past that, they
+    // are taken in the order in which orderSql lists every rowid of the
+    // table. setSql() forgets the plan.
+    struct OrderPlan {
+        QString filterSql;
+        QString sortSql;
+        QString orderSql;
+        qint64 walkAbove = 0;
+    };
+    void setOrderPlan(const OrderPlan& plan);
+
 protected:
     void openCursor() override;
 };

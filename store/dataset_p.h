@@ -44,7 +44,8 @@ public:
 };
 
 std::unique_ptr<RowSource> openQueryRows(const QString& directory, const QString& sql,
-                                         const QList<QPair<QString, QString>>& params);
+                                         const QList<QPair<QString, QString>>& params,
+                                         const Query::OrderPlan& plan);
 std::unique_ptr<RowSource> openTableRows(const QString& directory, const QString& table,
                                          const QString& index);
 
@@ -67,6 +68,7 @@ struct Dataset::Impl {
     // Query settings.
     QString sql;
     QList<QPair<QString, QString>> params;
+    Query::OrderPlan plan;
     // Table settings.
     QString tableName;
     QString indexName;

@@ -118,8 +118,20 @@ Error Database::error(const QString& text) const {
 
 void Database::fail() const {
     const int code = sqlite3_extended_errcode(d->db);
-    const QString text = QString::fromUtf8(sqlite3_errmsg(d->db));
+    QString text = QString::fromUtf8(sqlite3_errmsg(d->db));
+    // The engine's text blames the file, which may well be writable.
+    if (code == SQLITE_READONLY_DIRECTORY)
+        text += QStringLiteral("\nThe folder of the word table is read-only: the database "
+                               "engine writes a journal file beside the table while it changes "
+                               "it.");
     const QString file = QStringLiteral("\nFile: ") + QDir::toNativeSeparators(d->path);
+    if ((code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_FULL) {
+        // A write that failed inside the meaning index can leave the engine
+        // holding its error until the connection's next statement, which
+        // then fails with it even after the disk has room again. One read
+        // now takes that error, so the next operation is the user's retry.
+        sqlite3_exec(d->db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+    }
     if (isBusy(code)) {
         throw BusyError(
             text + QStringLiteral("\nThe word table is busy: another program holds it.") + file);

@@ -13,8 +13,8 @@ namespace {
 class QueryRows final : public RowSource {
 public:
     QueryRows(std::shared_ptr<Database> db, const QString& sql,
-              const QList<QPair<QString, QString>>& params)
-        : db_(std::move(db)), sql_(sql), params_(params) {
+              const QList<QPair<QString, QString>>& params, const Query::OrderPlan& plan)
+        : db_(std::move(db)), sql_(sql), params_(params), plan_(plan) {
         run();
     }
 
@@ -81,15 +81,19 @@ private:
 
         std::vector<qint64> rowids;
         QList<QVariantList> rows;
-        while (st.step()) {
-            if (byRowid) {
-                rowids.push_back(st.int64(0));
-            } else {
-                QVariantList values;
-                values.reserve(columns);
-                for (int c = 0; c < columns; ++c)
-                    values << st.value(c);
-                rows << values;
+        if (byRowid && columns == 1 && !plan_.filterSql.isEmpty()) {
+            rowids = plannedRowids();
+        } else {
+            while (st.step()) {
+                if (byRowid) {
+                    rowids.push_back(st.int64(0));
+                } else {
+                    QVariantList values;
+                    values.reserve(columns);
+                    for (int c = 0; c < columns; ++c)
+                        values << st.value(c);
+                    rows << values;
+                }
             }
         }
 
@@ -103,6 +107,55 @@ private:
         cache_.clear();
         if (byRowid_ && !watch_)
             watch_ = db_->watchWrites([this](qint64 id) { pin(id); });
+    }
+
+    std::vector<qint64> plannedRowids() {
+        Statement filter = db_->prepareOnce(plan_.filterSql);
+        for (const auto& [name, text] : params_)
+            filter.bind(name, text);
+        std::vector<qint64> found;
+        while (filter.step())
+            found.push_back(filter.int64(0));
+        if (found.empty())
+            return found;
+        if (qint64(found.size()) <= plan_.walkAbove) {
+            QByteArray list = "[";
+            for (const qint64 id : found)
+                list += QByteArray::number(id) + ',';
+            list.back() = ']';
+            Statement sort = db_->prepare(plan_.sortSql);
+            sort.bind(1, QString::fromLatin1(list));
+            std::vector<qint64> ordered;
+            ordered.reserve(found.size());
+            while (sort.step())
+                ordered.push_back(sort.int64(0));
+            return ordered;
+        }
+        // A walk through the index in order costs a few bytes a word, where
+        // the engine's sort of a large answer computes every sort key.
+        std::sort(found.begin(), found.end());
+        const qint64 low = found.front();
+        const qint64 span = found.back() - low + 1;
+        std::vector<bool> in;
+        if (span <= qint64(64) * qint64(found.size()))
+            in.resize(size_t(span));
+        for (const qint64 id : found) {
+            if (!in.empty())
+                in[size_t(id - low)] = true;
+        }
+        const auto holds = [&](qint64 id) {
+            if (in.empty())
+                return std::binary_search(found.begin(), found.end(), id);
+            return id >= low && id - low < span && in[size_t(id - low)];
+        };
+        std::vector<qint64> ordered;
+        ordered.reserve(found.size());
+        Statement walk = db_->prepare(plan_.orderSql);
+        while (walk.step()) {
+            if (const qint64 id = walk.int64(0); holds(id))
+                ordered.push_back(id);
+        }
+        return ordered;
     }
 
     QVariantList fetch(qint64 id) const {
@@ -128,6 +181,7 @@ private:
     std::shared_ptr<Database> db_;
     QString sql_;
     QList<QPair<QString, QString>> params_;
+    Query::OrderPlan plan_;
     bool byRowid_ = false;
     QString fetchSql_;
     std::vector<qint64> rowids_;
@@ -140,8 +194,9 @@ private:
 } // namespace
 
 std::unique_ptr<RowSource> openQueryRows(const QString& directory, const QString& sql,
-                                         const QList<QPair<QString, QString>>& params) {
-    return std::make_unique<QueryRows>(Database::open(directory), sql, params);
+                                         const QList<QPair<QString, QString>>& params,
+                                         const Query::OrderPlan& plan) {
+    return std::make_unique<QueryRows>(Database::open(directory), sql, params, plan);
 }
 
 } // namespace store

@@ -178,6 +178,30 @@ void createMeaningIndex(sqlite3* db) {
         exec(db, sql);
 }
 
+bool isSortKeyIndexSql(const QString& sql) {
+    // The engine keeps the statement's text as written, bar the blanks.
+    return sql.simplified() == createIndexSql().simplified();
+}
+
+bool hasSortKeyIndex(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = ?1 "
+                           "COLLATE NOCASE AND tbl_name = ?2 COLLATE NOCASE",
+                           -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    sqlite3_bind_text(st, 1, kIndexName, -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, kTableName, -1, SQLITE_STATIC);
+    const bool found = sqlite3_step(st) == SQLITE_ROW &&
+                       isSortKeyIndexSql(QString::fromUtf8(
+                           reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                           sqlite3_column_bytes(st, 0)));
+    sqlite3_finalize(st);
+    return found;
+}
+
 void dropMeaningIndex(sqlite3* db) {
     const QString index = QLatin1String(kMeaningIndexName);
     for (const char* trigger : {"_ekle", "_sil", "_degis"})

@@ -67,6 +67,11 @@ bool meaningFoldsLikeLike(char32_t c);
 // Adds the meaning index with its triggers to a database holding the word
 // table, and fills it from the rows already there. Throws store::Error.
 void createMeaningIndex(sqlite3* db);
+// Whether the statement that made an index is createIndexSql()'s, and
+// whether the database's sirala is that index (not a plain one made by hand).
+bool isSortKeyIndexSql(const QString& sql);
+bool hasSortKeyIndex(sqlite3* db);
+
 // Removes the meaning index and its triggers, if there. Throws store::Error.
 void dropMeaningIndex(sqlite3* db);
 // The statements createMeaningIndex runs, in order.

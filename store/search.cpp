@@ -4,6 +4,7 @@
 #include "engine.h"
 #include "schema.h"
 
+#include <limits>
 #include <string>
 
 namespace store {
@@ -58,26 +59,73 @@ QString trigramQuery(const QString& pattern) {
     return trigrams.join(QStringLiteral(" AND "));
 }
 
-// Whether the index leaves few enough candidates to pay: each costs a
-// random visit and a place in the sort (its key computed), some twenty-five
-// times what the scan spends on a row, so past that share of the table the
-// scan is quicker (measured at a million words).
-bool fewCandidates(Database& db, const SearchStatement& statement) {
-    QString match;
-    for (const auto& [name, value] : statement.params) {
-        if (name == QLatin1String(":m"))
-            match = value;
+// The meaning rule, with the index's candidates or without.
+QString meaningFilterSql(bool indexed) {
+    const QString like = QStringLiteral("(Anlam1 LIKE :p OR Anlam2 LIKE :p)");
+    if (!indexed)
+        return QStringLiteral("SELECT rowid FROM lekvor_tablo NOT INDEXED WHERE ") + like;
+    return QStringLiteral("SELECT rowid FROM lekvor_tablo WHERE rowid IN (SELECT rowid FROM %1 "
+                          "WHERE %1 MATCH :m) AND ")
+               .arg(QLatin1String(kMeaningIndexName)) +
+           like;
+}
+
+QString paramValue(const SearchStatement& statement, const QString& name) {
+    for (const auto& [n, value] : statement.params) {
+        if (n == name)
+            return value;
     }
-    Statement rows = db.prepare(QStringLiteral("SELECT max(rowid) FROM lekvor_tablo"));
-    if (!rows.step())
-        return true;
-    const qint64 limit = rows.int64(0) / 25;
+    return {};
+}
+
+// How a meaning search runs on this file.
+struct MeaningPlan {
+    bool indexed = false; // the trigram index names the candidates
+    qint64 walkAbove = 0; // larger answers are put in order by walking sirala
+};
+
+MeaningPlan planMeaningSearch(Database& db, const SearchStatement& statement, SearchWay way) {
+    MeaningPlan plan;
+    qint64 words = 0;
+    {
+        Statement rows = db.prepare(QStringLiteral("SELECT max(rowid) FROM lekvor_tablo"));
+        words = rows.step() ? rows.int64(0) : 0;
+    }
+    // The engine's sort computes a sort key a row, some eighty times what the
+    // walk through our sort-key index spends on a word; through a plain
+    // index the walk would sort the whole table.
+    switch (way.order) {
+    case SearchWay::Sort:
+        plan.walkAbove = std::numeric_limits<qint64>::max();
+        break;
+    case SearchWay::Walk:
+        plan.walkAbove = -1;
+        break;
+    case SearchWay::ChooseOrder:
+        plan.walkAbove = hasSortKeyIndex(db.handle()) ? qMax<qint64>(words / 80, 1000)
+                                                      : std::numeric_limits<qint64>::max();
+        break;
+    }
+
+    const QString match = paramValue(statement, QStringLiteral(":m"));
+    if (match.isEmpty() || way.find == SearchWay::Scan || !hasMeaningIndex(db.handle()))
+        return plan;
+    if (way.find == SearchWay::Index) {
+        plan.indexed = true;
+        return plan;
+    }
+    // Each candidate of the index costs a random visit to its row, some
+    // four times what the scan spends on a row straight through the table:
+    // past a fifth of the table the scan is quicker (measured at a million
+    // words).
+    const qint64 limit = words / 5;
     Statement count = db.prepareOnce(
         QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %1 MATCH ?1 LIMIT ?2)")
             .arg(QLatin1String(kMeaningIndexName)));
     count.bind(1, match);
     count.bind(2, limit + 1);
-    return count.step() && count.int64(0) <= limit;
+    plan.indexed = count.step() && count.int64(0) <= limit;
+    return plan;
 }
 
 } // namespace
@@ -91,14 +139,15 @@ SearchStatement searchStatement(const QString& searchText, int mode) {
         const QString pattern = QLatin1Char('%') + searchText + QLatin1Char('%');
         const QString match = trigramQuery(searchText);
         if (match.isEmpty())
-            return {meaningScanSql(), {{QStringLiteral(":p"), pattern}}};
+            return {meaningScanSql(), {{QStringLiteral(":p"), pattern}}, true};
         // The index names the candidates; LIKE alone decides.
         return {table +
                     QStringLiteral(" WHERE rowid IN (SELECT rowid FROM %1 WHERE %1 MATCH :m) "
                                    "AND (Anlam1 LIKE :p OR Anlam2 LIKE :p)")
                         .arg(QLatin1String(kMeaningIndexName)) +
                     order,
-                {{QStringLiteral(":p"), pattern}, {QStringLiteral(":m"), match}}};
+                {{QStringLiteral(":p"), pattern}, {QStringLiteral(":m"), match}},
+                true};
     }
 
     SearchStatement s;
@@ -133,22 +182,36 @@ SearchStatement searchStatement(const QString& searchText, int mode) {
     return s;
 }
 
-void setSearchStatement(Query& query, const SearchStatement& statement) {
+void setSearchStatement(Query& query, const SearchStatement& statement, SearchWay way) {
     query.clearSql();
-    // A file without the meaning index (the stock shell's, say) is scanned.
-    bool indexed = true;
-    if (statement.sql.contains(QLatin1String(kMeaningIndexName))) {
-        try {
-            const auto db = Database::open(query.databaseName());
-            indexed = hasMeaningIndex(db->handle()) && fewCandidates(*db, statement);
-        } catch (const Error&) {
-            indexed = false; // opening the query reports it
-        }
-    }
-    query.setSql(indexed ? statement.sql : meaningScanSql());
-    for (const auto& [name, value] : statement.params) {
-        if (indexed || name != QLatin1String(":m"))
+    if (!statement.byMeaning) {
+        query.setSql(statement.sql);
+        for (const auto& [name, value] : statement.params)
             query.setParam(name, value);
+        return;
+    }
+    MeaningPlan plan;
+    bool planned = true;
+    try {
+        const auto db = Database::open(query.databaseName());
+        plan = planMeaningSearch(*db, statement, way);
+    } catch (const Error&) {
+        planned = false; // opening the query reports it, against the plain statement
+    }
+    // A file without the meaning index (the stock shell's, say) is scanned.
+    query.setSql(plan.indexed ? statement.sql : meaningScanSql());
+    for (const auto& [name, value] : statement.params) {
+        if (plan.indexed || name != QLatin1String(":m"))
+            query.setParam(name, value);
+    }
+    if (planned) {
+        const QString order = QStringLiteral(" ORDER BY ") + orderBySql();
+        query.setOrderPlan(
+            {meaningFilterSql(plan.indexed),
+             QStringLiteral("SELECT rowid FROM lekvor_tablo WHERE rowid IN (SELECT value FROM "
+                            "json_each(?1))") +
+                 order,
+             QStringLiteral("SELECT rowid FROM lekvor_tablo") + order, plan.walkAbove});
     }
 }
 

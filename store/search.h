@@ -28,6 +28,7 @@ enum SearchMode { ByWord = 0, ByMeaning = 1 };
 struct SearchStatement {
     QString sql;
     QList<QPair<QString, QString>> params; // name and value, for Query::setParam
+    bool byMeaning = false;
 };
 
 // The statement for a search text (as the window lower-cased it) in a mode:
@@ -39,7 +40,16 @@ SearchStatement searchStatement(const QString& searchText, int mode);
 
 // Replaces the query's statement (which closes it) and sets its parameters;
 // opening it then runs the search. A meaning search over a file without the
-// meaning index becomes the full scan here.
-void setSearchStatement(Query& query, const SearchStatement& statement);
+// meaning index becomes the full scan here, and a large answer is put in
+// order by a walk through sirala rather than by the engine's sort.
+//
+// The way a meaning search finds and orders its answer is chosen by cost;
+// a way can be pinned, so that tests compare every way with the plain
+// statement. Index falls back to the scan where the index cannot serve.
+struct SearchWay {
+    enum Find { ChooseFind, Scan, Index } find = ChooseFind;
+    enum Order { ChooseOrder, Sort, Walk } order = ChooseOrder;
+};
+void setSearchStatement(Query& query, const SearchStatement& statement, SearchWay way = {});
 
 } // namespace store

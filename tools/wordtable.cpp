@@ -35,7 +35,12 @@ struct Finalize {
 using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
 
 QString engineMessage(sqlite3* db) {
-    return QString::fromUtf8(sqlite3_errmsg(db));
+    QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    // The engine's text blames the file, which may well be writable.
+    if (sqlite3_extended_errcode(db) == SQLITE_READONLY_DIRECTORY)
+        text += QStringLiteral(" (the folder is read-only: the database engine writes a journal "
+                               "file beside the table while it changes it)");
+    return text;
 }
 
 // The engine takes "file:" names as URIs; an absolute path never is one.
@@ -331,8 +336,7 @@ void checkIndex(sqlite3* db, CheckReport& report) {
             << QStringLiteral("index %1 is partial, so it leaves words out").arg(store::kIndexName);
         return;
     }
-    // The engine keeps the statement's text as written, bar the blanks.
-    if (sql.simplified() == store::createIndexSql().simplified())
+    if (store::isSortKeyIndexSql(sql))
         report.notes << QStringLiteral("index %1 is the sort-key index: Turkish alphabetical "
                                        "order and fast prefix search")
                             .arg(store::kIndexName);

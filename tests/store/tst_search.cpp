@@ -53,10 +53,10 @@ QStringList listed(const store::Dataset& ds) {
 }
 
 // The rows a statement gives, through the search view.
-QStringList run(const QString& dir, const store::SearchStatement& s) {
+QStringList run(const QString& dir, const store::SearchStatement& s, store::SearchWay way = {}) {
     store::Query q(QStringLiteral("Query1"));
     q.setDatabaseName(dir);
-    store::setSearchStatement(q, s);
+    store::setSearchStatement(q, s, way);
     q.open();
     return listed(q);
 }
@@ -146,8 +146,17 @@ private slots:
                 {{":x", "%" + text + "%"}}};
             const QStringList word = run(dir, store::searchStatement(text, store::ByWord));
             QCOMPARE(word, run(dir, plainWord));
-            QCOMPARE(run(dir, store::searchStatement(text, store::ByMeaning)),
-                     run(dir, plainMeaning));
+            // Every way of finding and of ordering the answer.
+            const QStringList meaning = run(dir, plainMeaning);
+            for (const auto find :
+                 {store::SearchWay::ChooseFind, store::SearchWay::Scan, store::SearchWay::Index}) {
+                for (const auto sorting : {store::SearchWay::ChooseOrder, store::SearchWay::Sort,
+                                           store::SearchWay::Walk}) {
+                    QCOMPARE(
+                        run(dir, store::searchStatement(text, store::ByMeaning), {find, sorting}),
+                        meaning);
+                }
+            }
         }
     }
 
