@@ -144,11 +144,13 @@ QStringList createMeaningIndexSql() {
     // Both meanings as one text: one tokenizer pass a row instead of two,
     // which is most of the cost of building the index. A trigram across the
     // line break only adds a candidate, and LIKE turns that away.
+    // The tokenizer stops at a NUL (which replace() cannot take out), so a
+    // row holding one is given the mark that every search takes in.
     const auto values = [](const QString& row) {
-        return QStringLiteral("%1.rowid, %2")
-            .arg(row, meaningFoldSql(QStringLiteral("ifnull(%1.Anlam1, '') || char(10) || "
-                                                    "ifnull(%1.Anlam2, '')")
-                                         .arg(row)));
+        const QString text =
+            QStringLiteral("ifnull(%1.Anlam1, '') || char(10) || ifnull(%1.Anlam2, '')").arg(row);
+        return QStringLiteral("%1.rowid, CASE WHEN instr(%2, char(0)) THEN %3 ELSE %4 END")
+            .arg(row, text, kMeaningIndexAlwaysSql, meaningFoldSql(text));
     };
     // A contentless index must be told a removed row's exact folded text.
     const QString add =

@@ -27,6 +27,11 @@ inline constexpr char kIndexName[] = "sirala";
 // by meaningFoldSql(), kept by triggers of plain SQL (so the stock sqlite3
 // shell keeps it right too). A file without it is searched by a full scan.
 inline constexpr char kMeaningIndexName[] = "lekvor_anlam";
+// The one trigram the index gives a row it cannot read whole (a meaning
+// holding a NUL), and every search's query takes in: three U+FFFF, which
+// no search text's pieces hold.
+inline constexpr char16_t kMeaningIndexAlways[] = u"\uFFFF\uFFFF\uFFFF";
+inline constexpr char kMeaningIndexAlwaysSql[] = "char(65535, 65535, 65535)";
 
 // The SQL expression of the sort key over the given column expression, with
 // its collation (it ends in COLLATE NOCASE). Queries must use exactly this

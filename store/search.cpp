@@ -4,6 +4,7 @@
 #include "engine.h"
 #include "schema.h"
 
+#include <QSet>
 #include <limits>
 #include <string>
 
@@ -38,14 +39,17 @@ QString meaningScanSql() {
 // characters say nothing. Empty when no piece is long enough.
 QString trigramQuery(const QString& pattern) {
     QStringList trigrams;
+    QSet<QString> seen;
     std::u32string piece;
     const auto take = [&] {
         for (size_t i = 0; i + 3 <= piece.size(); ++i) {
             QString t = QString::fromUcs4(piece.data() + i, 3);
             t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
             t = QLatin1Char('"') + t + QLatin1Char('"');
-            if (!trigrams.contains(t))
+            if (!seen.contains(t)) {
+                seen.insert(t);
                 trigrams << t;
+            }
         }
         piece.clear();
     };
@@ -56,7 +60,10 @@ QString trigramQuery(const QString& pattern) {
             piece += c;
     }
     take();
-    return trigrams.join(QStringLiteral(" AND "));
+    if (trigrams.isEmpty())
+        return {};
+    return QStringLiteral("(%1) OR \"%2\"")
+        .arg(trigrams.join(QStringLiteral(" AND ")), QString::fromUtf16(kMeaningIndexAlways));
 }
 
 // The meaning rule, with the index's candidates or without.
@@ -158,7 +165,8 @@ SearchStatement searchStatement(const QString& searchText, int mode) {
     QString low;
     QString high;
     for (const char32_t c : searchText.toUcs4()) {
-        if (c == U'%' || c == U'_')
+        // NOCASE stops comparing at a NUL, so the range must end before it.
+        if (c == U'%' || c == U'_' || c == 0)
             break;
         if (isAnyI(c)) {
             high = low + QStringLiteral("i") + kMark;

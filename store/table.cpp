@@ -17,6 +17,7 @@ const QString kConflict =
 // A row's place in the order, as the engine compares it: NULL words first,
 // then key, word and rowid byte by byte.
 struct SortPos {
+    bool gone = true; // no such row (another program deleted it)
     bool null = true;
     QByteArray key;
     QByteArray word;
@@ -93,7 +94,17 @@ public:
         const qint64 id = ids_[size_t(pos)];
         if (const QVariantList* cached = cache_.object(id))
             return *cached;
-        QVariantList values = fetch(id);
+        QVariantList values;
+        try {
+            values = fetch(id);
+        } catch (const BusyError&) {
+            throw; // another program's lock passes; the row is read next time
+        } catch (const Error&) {
+            // Unreadable (a damaged page): reported once, then blank, so that
+            // drawing the list again does not show the same error box again.
+            cache_.insert(id, new QVariantList(fields.size()));
+            throw;
+        }
         if (values.isEmpty())
             values = QVariantList(fields.size()); // gone meanwhile: blank
         cache_.insert(id, new QVariantList(values));
@@ -190,21 +201,28 @@ public:
             return RowSource::find(field, text);
         // The rows are in key order, so the first word that begins with the
         // text is the first whose key is not below the text's key.
+        // A row another program deleted since the rowids were read stands
+        // for the next row still there, which keeps the order to search.
+        const auto present = [&](qsizetype at) {
+            for (; at < count(); ++at) {
+                if (SortPos p = sortPos(ids_[size_t(at)]); !p.gone)
+                    return std::pair{at, p};
+            }
+            return std::pair{count(), SortPos{}};
+        };
         const QByteArray prefix = sortKey(text);
         qsizetype lo = 0, hi = count();
         while (lo < hi) {
             const qsizetype mid = lo + (hi - lo) / 2;
-            const SortPos p = sortPos(ids_[size_t(mid)]);
-            if (p.null || p.key < prefix)
-                lo = mid + 1;
+            const auto [at, p] = present(mid);
+            if (at < count() && (p.null || p.key < prefix))
+                lo = at + 1;
             else
                 hi = mid;
         }
-        if (lo < count()) {
-            const SortPos p = sortPos(ids_[size_t(lo)]);
-            if (!p.null && keyHasPrefix(p.key, prefix))
-                return lo;
-        }
+        if (const auto [at, p] = present(lo);
+            at < count() && !p.null && keyHasPrefix(p.key, prefix))
+            return at;
         return -1;
     }
 
@@ -239,6 +257,7 @@ private:
         SortPos p;
         p.rowid = id;
         if (st.step()) {
+            p.gone = false;
             const QVariant v = st.value(0);
             if (!v.isNull()) {
                 const QString w = v.toString();

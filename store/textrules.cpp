@@ -214,12 +214,10 @@ void sqlLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
             return;
         }
     }
+    // No length limit: the engine's own guards its backtracking matcher,
+    // while this walk is linear in the pattern, and the search box takes
+    // pastes of 32767 characters.
     const int patternBytes = sqlite3_value_bytes(argv[0]);
-    if (patternBytes >
-        sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
-        sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
-        return;
-    }
     const std::string_view source(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
                                   size_t(patternBytes));
     auto* compiled = static_cast<CompiledPattern*>(sqlite3_get_auxdata(ctx, 0));

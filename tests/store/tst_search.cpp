@@ -43,6 +43,10 @@ const QList<Word> kMeanings = {
     {"kadeh", QString(QChar(0x212A)) + "ADEH dolusu", "çAY ÇOK İyi"},
     {"üstü", "ÜSTÜNDE Ö harfi", "ÛZERİ"},
     {"école", "ÉCOLE fransızca", "Ölçü ölçüsü"},
+    // A NUL (a word file can bring one in) ends a text for the tokenizer and
+    // for NOCASE.
+    {"nul", QStringLiteral("önce") + QChar(0) + "sonra", "kâğıt"},
+    {QStringLiteral("qb") + QChar(0) + "cdefgh", "x", "y"},
 };
 
 QStringList listed(const store::Dataset& ds) {
@@ -129,6 +133,10 @@ private slots:
               "istasyon", "ışık",  "kırk",  "DEĞİŞ", "ILIK"})
             QTest::newRow(text) << QString::fromUtf8(text);
         QTest::newRow("kelvin") << QString(QChar(0x212A)) + "ade";
+        QTest::newRow("NUL after") << QStringLiteral("sonra");
+        QTest::newRow("NUL after 2") << QStringLiteral("kâğı");
+        QTest::newRow("NUL in") << QStringLiteral("qb") + QChar(0) + "c";
+        QTest::newRow("NUL in 2") << QStringLiteral("önce") + QChar(0) + "so";
     }
     void fastPathEqualsPlainLike() {
         QFETCH(QString, text);

@@ -342,6 +342,22 @@ private slots:
         QCOMPARE(t->fieldText(K), found.isEmpty() ? QStringLiteral("zeytin") : found);
     }
 
+    // Rows another program deleted since the view read its rowids must not
+    // turn the search away from the words still there.
+    void locateAfterOtherProgramsDeletes() {
+        QStringList words;
+        for (char c = 'a'; c <= 'p'; ++c)
+            words << QString(2, QLatin1Char(c));
+        openOn(words);
+        Other(tableFile(tmp.path()))
+            .exec("DELETE FROM lekvor_tablo WHERE Kelime NOT IN ('bb', 'kk', 'pp')");
+        for (const QString w : {"bb", "kk", "pp"}) {
+            QVERIFY2(t->locate(K, w), qPrintable(w));
+            QCOMPARE(t->fieldText(K), w);
+        }
+        QVERIFY(!t->locate(K, QStringLiteral("cc")));
+    }
+
     void locateOtherField() {
         openOn({"ev", "su"});
         QVERIFY(t->locate(A1, QStringLiteral("SU ")));

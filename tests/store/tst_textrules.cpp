@@ -177,6 +177,15 @@ private slots:
                  "1010");
     }
 
+    // The search box takes pastes of 32767 characters, Turkish letters two
+    // bytes each: past the engine's own pattern limit, which is no reason
+    // to refuse a search.
+    void likeLongPattern() {
+        const QString text = QString(32767, QChar(0x015F)); // ş
+        QCOMPARE(sql(QStringLiteral("SELECT ?1 LIKE ?2"), {text, "%" + text + "%"}), "1");
+        QCOMPARE(sql(QStringLiteral("SELECT ?1 LIKE ?2"), {text, "%" + text + "x%"}), "0");
+    }
+
     void dataDirectory_data() {
         QTest::addColumn<QString>("executable");
         QTest::addColumn<QString>("directory");
