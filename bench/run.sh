@@ -10,6 +10,7 @@
 #   BENCH_SEED   seed of the made-up tables and of the typed texts (default: 1)
 #   BENCH_SCALE  multiplies every sample count (default: 1)
 #   BENCH_REAL   0 leaves out the table of real Turkish words (default: 1)
+#   BENCH_STRESS seconds of the several-process stress run (default: 20; 0: none)
 # Word tables go to $BENCH_BUILD/bench-data (made once, kept while their
 # settings stay), figures to $BENCH_BUILD/bench-results.
 set -eu
@@ -19,6 +20,7 @@ sizes=${BENCH_SIZES:-"10000 100000 1000000"}
 seed=${BENCH_SEED:-1}
 scale=${BENCH_SCALE:-1}
 real=${BENCH_REAL:-1}
+stress=${BENCH_STRESS:-20}
 
 sh "$root/scripts/install-deps" zlib1g-dev
 if [ "$real" = 1 ]; then
@@ -48,7 +50,7 @@ label() {
 run_areas() {
     for program in "$bin"/sarvelik-bench-*; do
         case $program in
-        *-data | *-report) continue ;;
+        *-data | *-report | *-stress) continue ;;
         esac
         echo "--- $(basename "$program") on $2"
         "$program" --data "$1" --label "$2" --tsv "$results" --seed "$seed" --scale "$scale" \
@@ -75,3 +77,9 @@ fi
 echo
 echo "Figures: $results (medians and 95th percentiles of single steps; ratio = program/bare)"
 "$bin/sarvelik-bench-report" "$results"
+
+if [ "$stress" != 0 ]; then
+    echo
+    echo "--- sarvelik-bench-stress, 4 workers, $stress s"
+    "$bin/sarvelik-bench-stress" --workers 4 --seconds "$stress" --seed "$seed"
+fi
