@@ -391,6 +391,25 @@ void Dataset::checkBrowseMode() {
     }
 }
 
+QVariantList cachedRow(QCache<qint64, QVariantList>& cache, qint64 id, qsizetype fieldCount,
+                       const std::function<QVariantList()>& fetch) {
+    if (const QVariantList* cached = cache.object(id))
+        return *cached;
+    QVariantList values;
+    try {
+        values = fetch();
+    } catch (const BusyError&) {
+        throw;
+    } catch (const Error&) {
+        cache.insert(id, new QVariantList(fieldCount));
+        throw;
+    }
+    if (values.isEmpty())
+        values = QVariantList(fieldCount);
+    cache.insert(id, new QVariantList(values));
+    return values;
+}
+
 // --- Query
 
 Query::Query(const QString& name, QObject* parent) : Dataset(name, parent) {}

@@ -5,9 +5,11 @@
 #include "dataset.h"
 #include "engine.h"
 
+#include <QCache>
 #include <QList>
 #include <QPair>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 namespace store {
@@ -42,6 +44,13 @@ public:
     virtual qint64 identity(qsizetype pos) const { return pos; }
     virtual qsizetype positionOf(qint64, qsizetype hint) const { return hint; }
 };
+
+// A row read through a cache of rows. A row gone meanwhile reads blank. A
+// row the engine cannot read (a damaged page) is reported once and then
+// reads blank too, so that drawing a list again does not bring the same
+// error box back every time; a lock passes, so that is reported each time.
+QVariantList cachedRow(QCache<qint64, QVariantList>& cache, qint64 id, qsizetype fieldCount,
+                       const std::function<QVariantList()>& fetch);
 
 std::unique_ptr<RowSource> openQueryRows(const QString& directory, const QString& sql,
                                          const QList<QPair<QString, QString>>& params,

@@ -31,22 +31,7 @@ public:
         const qint64 id = rowids_[size_t(pos)];
         if (auto it = pinned_.constFind(id); it != pinned_.cend())
             return *it;
-        if (const QVariantList* cached = cache_.object(id))
-            return *cached;
-        QVariantList values;
-        try {
-            values = fetch(id);
-        } catch (const BusyError&) {
-            throw; // another program's lock passes; the row is read next time
-        } catch (const Error&) {
-            // A row the engine cannot read (a damaged page) is reported once
-            // and then shown blank, like a row gone meanwhile: drawing the
-            // list again must not bring the same error box back every time.
-            cache_.insert(id, new QVariantList(fields.size()));
-            throw;
-        }
-        cache_.insert(id, new QVariantList(values));
-        return values;
+        return cachedRow(cache_, id, fields.size(), [&] { return fetch(id); });
     }
 
     void reload() override { run(); }

@@ -92,23 +92,7 @@ public:
 
     QVariantList row(qsizetype pos) override {
         const qint64 id = ids_[size_t(pos)];
-        if (const QVariantList* cached = cache_.object(id))
-            return *cached;
-        QVariantList values;
-        try {
-            values = fetch(id);
-        } catch (const BusyError&) {
-            throw; // another program's lock passes; the row is read next time
-        } catch (const Error&) {
-            // Unreadable (a damaged page): reported once, then blank, so that
-            // drawing the list again does not show the same error box again.
-            cache_.insert(id, new QVariantList(fields.size()));
-            throw;
-        }
-        if (values.isEmpty())
-            values = QVariantList(fields.size()); // gone meanwhile: blank
-        cache_.insert(id, new QVariantList(values));
-        return values;
+        return cachedRow(cache_, id, fields.size(), [&] { return fetch(id); });
     }
 
     void reload() override {
