@@ -23,18 +23,28 @@ bool isAnyI(char32_t c) {
 
 const QString kMark = QString::fromUcs4(&kKeyMark, 1);
 
+// The meaning rule, with the index's candidates or without.
+QString meaningFilterSql(bool indexed) {
+    const QString like = QStringLiteral("(Anlam1 LIKE :p OR Anlam2 LIKE :p)");
+    if (!indexed)
+        return QStringLiteral("SELECT rowid FROM lekvor_tablo NOT INDEXED WHERE ") + like;
+    return QStringLiteral("SELECT rowid FROM lekvor_tablo WHERE rowid IN (SELECT rowid FROM %1 "
+                          "WHERE %1 MATCH :m) AND ")
+               .arg(QLatin1String(kMeaningIndexName)) +
+           like;
+}
+
 QString meaningScanSql() {
     // Every row is read anyway: straight through the table and a sort of
     // what matches, rather than the index order with a table visit a row.
     // Our LIKE folds case itself, so lower() would only cost a copy of
     // every meaning.
-    return QStringLiteral("SELECT rowid FROM lekvor_tablo NOT INDEXED WHERE Anlam1 LIKE :p OR "
-                          "Anlam2 LIKE :p ORDER BY ") +
-           orderBySql();
+    return meaningFilterSql(false) + QStringLiteral(" ORDER BY ") + orderBySql();
 }
 
 // The trigram query every match of the pattern must satisfy: the trigrams
-// of its literal pieces, all of them. Pieces end at a wildcard or at a
+// of its literal pieces, all of them, or the mark of a row the index could
+// not read whole. Pieces end at a wildcard or at a
 // character the index may fold apart from LIKE; pieces under three
 // characters say nothing. Empty when no piece is long enough.
 QString trigramQuery(const QString& pattern) {
@@ -64,17 +74,6 @@ QString trigramQuery(const QString& pattern) {
         return {};
     return QStringLiteral("(%1) OR \"%2\"")
         .arg(trigrams.join(QStringLiteral(" AND ")), QString::fromUtf16(kMeaningIndexAlways));
-}
-
-// The meaning rule, with the index's candidates or without.
-QString meaningFilterSql(bool indexed) {
-    const QString like = QStringLiteral("(Anlam1 LIKE :p OR Anlam2 LIKE :p)");
-    if (!indexed)
-        return QStringLiteral("SELECT rowid FROM lekvor_tablo NOT INDEXED WHERE ") + like;
-    return QStringLiteral("SELECT rowid FROM lekvor_tablo WHERE rowid IN (SELECT rowid FROM %1 "
-                          "WHERE %1 MATCH :m) AND ")
-               .arg(QLatin1String(kMeaningIndexName)) +
-           like;
 }
 
 QString paramValue(const SearchStatement& statement, const QString& name) {
@@ -148,11 +147,7 @@ SearchStatement searchStatement(const QString& searchText, int mode) {
         if (match.isEmpty())
             return {meaningScanSql(), {{QStringLiteral(":p"), pattern}}, true};
         // The index names the candidates; LIKE alone decides.
-        return {table +
-                    QStringLiteral(" WHERE rowid IN (SELECT rowid FROM %1 WHERE %1 MATCH :m) "
-                                   "AND (Anlam1 LIKE :p OR Anlam2 LIKE :p)")
-                        .arg(QLatin1String(kMeaningIndexName)) +
-                    order,
+        return {meaningFilterSql(true) + order,
                 {{QStringLiteral(":p"), pattern}, {QStringLiteral(":m"), match}},
                 true};
     }
