@@ -179,7 +179,9 @@ public:
     // (with the same parameters). Up to walkAbove of them, sortSql puts them
     // in order (its ?1 is bound to them as a JSON array); past that, they
     // are taken in the order in which orderSql lists every rowid of the
-    // table. setSql() forgets the plan.
+    // table. Without filterSql, the answer is orderSql's. orderSql's answer
+    // must follow from the table alone: it is kept while the file stays as
+    // it was. setSql() forgets the plan.
     struct OrderPlan {
         QString filterSql;
         QString sortSql;

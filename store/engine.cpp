@@ -23,6 +23,13 @@ struct Database::Impl {
     QSet<sqlite3_stmt*> inUse;
     std::map<int, WriteWatcher> watchers;
     int nextWatcher = 1;
+
+    struct Kept {
+        qint64 dataVersion = -1;
+        qint64 changes = -1;
+        std::shared_ptr<const std::vector<qint64>> rowids;
+    };
+    QHash<QString, Kept> kept;
 };
 
 namespace {
@@ -176,6 +183,26 @@ int Database::watchWrites(WriteWatcher watcher) {
 
 void Database::unwatchWrites(int id) {
     d->watchers.erase(id);
+}
+
+std::shared_ptr<const std::vector<qint64>> Database::keptRowids(const QString& sql) {
+    // Another program's commit moves data_version, a write of ours the
+    // connection's count of changes.
+    qint64 version = 0;
+    {
+        Statement st = prepare(QStringLiteral("PRAGMA data_version"));
+        version = st.step() ? st.int64(0) : -1;
+    }
+    const qint64 changes = sqlite3_total_changes64(d->db);
+    Impl::Kept& k = d->kept[sql];
+    if (k.rowids && k.dataVersion == version && k.changes == changes)
+        return k.rowids;
+    auto rowids = std::make_shared<std::vector<qint64>>();
+    Statement st = prepare(sql);
+    while (st.step())
+        rowids->push_back(st.int64(0));
+    k = {version, changes, std::move(rowids)};
+    return k.rowids;
 }
 
 void Database::aboutToWrite(qint64 rowid) {

@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -52,6 +53,12 @@ public:
     [[noreturn]] void fail() const;
     // An error of the store's own about this file, with the file line added.
     Error error(const QString& text) const;
+
+    // The rowids a select of rowids only lists, kept while the file stays
+    // as it was (no write on this connection, no other program's commit),
+    // for statements whose answer follows from the table alone, such as the
+    // whole table in the program's order.
+    std::shared_ptr<const std::vector<qint64>> keptRowids(const QString& sql);
 
     // Our own writes: called with a row's rowid just before this program
     // changes or deletes it, so that open results can keep what they showed.

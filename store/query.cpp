@@ -23,12 +23,14 @@ public:
             db_->unwatchWrites(watch_);
     }
 
-    qsizetype count() const override { return byRowid_ ? qsizetype(rowids_.size()) : rows_.size(); }
+    qsizetype count() const override {
+        return byRowid_ ? qsizetype(rowids_->size()) : rows_.size();
+    }
 
     QVariantList row(qsizetype pos) override {
         if (!byRowid_)
             return rows_.at(pos);
-        const qint64 id = rowids_[size_t(pos)];
+        const qint64 id = (*rowids_)[size_t(pos)];
         if (auto it = pinned_.constFind(id); it != pinned_.cend())
             return *it;
         return cachedRow(cache_, id, fields.size(), [&] { return fetch(id); });
@@ -75,9 +77,12 @@ private:
             }
         }
 
+        std::shared_ptr<const std::vector<qint64>> kept;
         std::vector<qint64> rowids;
         QList<QVariantList> rows;
-        if (byRowid && columns == 1 && !plan_.filterSql.isEmpty()) {
+        if (byRowid && columns == 1 && !plan_.orderSql.isEmpty() && plan_.filterSql.isEmpty()) {
+            kept = db_->keptRowids(plan_.orderSql);
+        } else if (byRowid && columns == 1 && !plan_.filterSql.isEmpty()) {
             rowids = plannedRowids();
         } else {
             while (st.step()) {
@@ -97,7 +102,8 @@ private:
         sizes = widths;
         byRowid_ = byRowid;
         fetchSql_ = fetchSql;
-        rowids_ = std::move(rowids);
+        rowids_ =
+            kept ? std::move(kept) : std::make_shared<const std::vector<qint64>>(std::move(rowids));
         rows_ = std::move(rows);
         pinned_.clear();
         cache_.clear();
@@ -146,9 +152,8 @@ private:
         };
         std::vector<qint64> ordered;
         ordered.reserve(found.size());
-        Statement walk = db_->prepare(plan_.orderSql);
-        while (walk.step()) {
-            if (const qint64 id = walk.int64(0); holds(id))
+        for (const qint64 id : *db_->keptRowids(plan_.orderSql)) {
+            if (holds(id))
                 ordered.push_back(id);
         }
         return ordered;
@@ -169,7 +174,8 @@ private:
 
     // Before this program writes a row, keep what the answer set holds of it.
     void pin(qint64 id) {
-        if (pinned_.contains(id) || std::find(rowids_.begin(), rowids_.end(), id) == rowids_.end())
+        if (pinned_.contains(id) ||
+            std::find(rowids_->begin(), rowids_->end(), id) == rowids_->end())
             return;
         pinned_.insert(id, fetch(id));
     }
@@ -180,7 +186,8 @@ private:
     Query::OrderPlan plan_;
     bool byRowid_ = false;
     QString fetchSql_;
-    std::vector<qint64> rowids_;
+    std::shared_ptr<const std::vector<qint64>> rowids_ =
+        std::make_shared<const std::vector<qint64>>(); // shared with the connection's kept order
     QList<QVariantList> rows_;
     QHash<qint64, QVariantList> pinned_;
     QCache<qint64, QVariantList> cache_{512};

@@ -140,16 +140,16 @@ SearchStatement searchStatement(const QString& searchText, int mode) {
     const QString table = QStringLiteral("SELECT rowid FROM lekvor_tablo");
     const QString order = QStringLiteral(" ORDER BY ") + orderBySql();
     if (searchText == QLatin1String("*"))
-        return {table + order, {}};
+        return {table + order, {}, SearchStatement::All};
     if (mode == ByMeaning) {
         const QString pattern = QLatin1Char('%') + searchText + QLatin1Char('%');
         const QString match = trigramQuery(searchText);
         if (match.isEmpty())
-            return {meaningScanSql(), {{QStringLiteral(":p"), pattern}}, true};
+            return {meaningScanSql(), {{QStringLiteral(":p"), pattern}}, SearchStatement::Meaning};
         // The index names the candidates; LIKE alone decides.
         return {meaningFilterSql(true) + order,
                 {{QStringLiteral(":p"), pattern}, {QStringLiteral(":m"), match}},
-                true};
+                SearchStatement::Meaning};
     }
 
     SearchStatement s;
@@ -187,10 +187,15 @@ SearchStatement searchStatement(const QString& searchText, int mode) {
 
 void setSearchStatement(Query& query, const SearchStatement& statement, SearchWay way) {
     query.clearSql();
-    if (!statement.byMeaning) {
+    if (statement.kind != SearchStatement::Meaning) {
         query.setSql(statement.sql);
         for (const auto& [name, value] : statement.params)
             query.setParam(name, value);
+        // The whole table in order is read once and kept while the file
+        // stays as it was: "*" again, and the walk of a large meaning
+        // answer, then cost no reading of the index.
+        if (statement.kind == SearchStatement::All)
+            query.setOrderPlan({{}, {}, statement.sql, 0});
         return;
     }
     MeaningPlan plan;

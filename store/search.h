@@ -28,7 +28,7 @@ enum SearchMode { ByWord = 0, ByMeaning = 1 };
 struct SearchStatement {
     QString sql;
     QList<QPair<QString, QString>> params; // name and value, for Query::setParam
-    bool byMeaning = false;
+    enum Kind { Word, Meaning, All } kind = Word;
 };
 
 // The statement for a search text (as the window lower-cased it) in a mode:

@@ -168,6 +168,42 @@ private slots:
         }
     }
 
+    // "*" and the walk of a large meaning answer keep the table's order
+    // between searches: every write, ours or another program's, must show.
+    void keptOrderFollowsEveryWrite() {
+        QTemporaryDir dir;
+        makeTable(dir.path(), wordsOf({"b", "d", "f"}));
+        store::Query q(QStringLiteral("Query1"));
+        q.setDatabaseName(dir.path());
+        const auto all = [&] {
+            store::setSearchStatement(q, store::searchStatement("*", store::ByWord));
+            q.open();
+            return listed(q);
+        };
+        const auto walked = [&] {
+            store::setSearchStatement(q, store::searchStatement("", store::ByMeaning),
+                                      {store::SearchWay::ChooseFind, store::SearchWay::Walk});
+            q.open();
+            return listed(q);
+        };
+        QCOMPARE(all(), QStringList({"b", "d", "f"}));
+        Other(tableFile(dir.path())).insert({"c", "", ""});
+        QCOMPARE(all(), QStringList({"b", "c", "d", "f"}));
+        QCOMPARE(walked(), QStringList({"b", "c", "d", "f"}));
+
+        store::Table t(QStringLiteral("Table1"));
+        t.setDatabaseName(dir.path());
+        t.open();
+        QVERIFY(t.locate(K, QStringLiteral("b")));
+        t.edit();
+        t.setFieldText(K, QStringLiteral("e"));
+        t.post();
+        QCOMPARE(walked(), QStringList({"c", "d", "e", "f"}));
+        QCOMPARE(all(), QStringList({"c", "d", "e", "f"}));
+        Other(tableFile(dir.path())).exec("DELETE FROM lekvor_tablo WHERE Kelime = 'd'");
+        QCOMPARE(all(), QStringList({"c", "e", "f"}));
+    }
+
     // So that the comparison above does not agree on a wrong answer.
     void someAnswers() {
         const auto word = [&](const QString& text) {
