@@ -17,6 +17,8 @@
 #include "bare.h"
 #include "beside.h"
 #include "harness.h"
+#include "store/datadir.h"
+#include "store/engine.h"
 #include "store/search.h"
 #include "store/textrules.h"
 #include "ui/kit/dbgrid.h"
@@ -46,6 +48,9 @@ struct Run {
     kit::DBMemo* memo2 = nullptr;
     kit::StatusBar* status = nullptr;
     int mismatches = 0;
+    // In the program the entry window's view, opened at start-up, keeps the
+    // word table's connection (and what it keeps) for the whole run.
+    std::shared_ptr<store::Database> entryView;
 
     Run(const Options& o, const QString& file, qint64 n)
         : opt(o), bare(file), rng(o.seed), report(o.label, n), words(n) {}
@@ -58,6 +63,7 @@ struct Run {
     }
 
     void build() {
+        entryView = store::Database::open(store::dataDirectory());
         std::vector<double> t;
         t.push_back(timeMs([&] {
             form = new Tara_form;
