@@ -223,7 +223,7 @@ private slots:
         const QList<Control> tree = {
             {0, "ara_form", R::Dialog, "Arama Ekranı", qt},
             {1, "Label3", R::StaticText, "Ansiklopedik Sarvelik", qt},
-            {1, "Shape1", R::Border, "", qt},
+            {1, "Shape1", R::Separator, "", qt},
             {1, "Label2", R::StaticText, "Kelimeye göre ara...", qt},
             {1, "Label1", R::StaticText, "Aranan :", qt},
             {1, "Edit1", R::EditableText, "Aranan", set, "Kelimeye göre ara..."},

@@ -76,6 +76,19 @@ public:
     }
 };
 
+// A plain frame with nothing in it is a drawn shape; drawn as a thin line it
+// is a rule between parts of the window, not a frame of its own.
+class ShapeAccessible : public QAccessibleWidget {
+public:
+    explicit ShapeAccessible(QWidget* shape) : QAccessibleWidget(shape, QAccessible::Border) {}
+
+    QAccessible::Role role() const override {
+        const QSize size = widget()->size();
+        return qMin(size.width(), size.height()) <= 2 ? QAccessible::Separator
+                                                      : QAccessible::Border;
+    }
+};
+
 QAccessibleInterface* factory(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType())
         return nullptr;
@@ -86,6 +99,10 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
         return new FormAccessible(static_cast<Form*>(object));
     if (className == QLatin1String("kit::DBNavigator"))
         return new QAccessibleWidget(widget, QAccessible::ToolBar);
+    if (className == QLatin1String("QFrame") &&
+        qstrcmp(object->metaObject()->className(), "QFrame") == 0 &&
+        !widget->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        return new ShapeAccessible(widget);
     // The plain widget that carries a scrolling window's controls.
     if (className == QLatin1String("QWidget")) {
         auto* form = qobject_cast<Form*>(widget->window());

@@ -7,7 +7,8 @@
 //   its accessible name); one that is named but not clickable is a graphic;
 //   one that is neither (a background, a picture holder) is decoration and
 //   left out of the tree, wherever on the window it lies;
-// - the navigator bar is a tool bar of buttons.
+// - the navigator bar is a tool bar of buttons;
+// - a shape drawn as a thin line (an empty plain frame) is a separator.
 #pragma once
 
 class QObject;
