@@ -8,7 +8,7 @@
 #include "app/application.h"
 #include "app/windowset.h"
 #include "store/datadir.h"
-#include "store/schema.h"
+#include "support/wordtable.h"
 #include "ui/about/hakkinda_form.h"
 #include "ui/entry/giris_form.h"
 #include "ui/kit/dbgrid.h"
@@ -24,7 +24,6 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
-#include <sqlite3.h>
 
 namespace {
 
@@ -105,19 +104,10 @@ const QStringList kWords = {"abece", "abla", "elma"};
 
 void makeTable(const QString& dir) {
     QDir(dir).removeRecursively();
-    QDir().mkpath(dir);
-    sqlite3* db = nullptr;
-    const QByteArray file = (dir + QLatin1Char('/') + QLatin1String(store::kTableFile)).toUtf8();
-    QCOMPARE(sqlite3_open(file.constData(), &db), SQLITE_OK);
-    store::createWordTable(db);
-    for (const QString& w : kWords) {
-        const QByteArray sql = QStringLiteral("INSERT INTO lekvor_tablo (Kelime, Anlam1, Anlam2) "
-                                              "VALUES ('%1', '%1 bir', '%1 iki')")
-                                   .arg(w)
-                                   .toUtf8();
-        QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    }
-    sqlite3_close(db);
+    QList<support::Word> rows;
+    for (const QString& w : kWords)
+        rows.append({w, w + QStringLiteral(" bir"), w + QStringLiteral(" iki")});
+    support::makeWordTable(support::tableFile(dir), rows);
 }
 
 } // namespace
