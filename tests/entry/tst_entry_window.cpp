@@ -230,8 +230,9 @@ private slots:
         QCOMPARE(memo(1)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QCOMPARE(memo(1)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
-        const QStringList names = {"First",  "Prior", "Next", "Last",   "Insert",
-                                   "Delete", "Edit",  "Post", "Cancel", "Refresh"};
+        const QStringList names = {"İlk kayıt",  "Önceki kayıt", "Sonraki kayıt", "Son kayıt",
+                                   "Kayıt ekle", "Kaydı sil",    "Kaydı düzenle", "Kaydet",
+                                   "Vazgeç",     "Yenile"};
         for (int i = 0; i < Nav::kButtons; ++i) {
             QToolButton* b = nav()->button(Nav::Button(i));
             QCOMPARE(b->geometry(), QRect(33 * i, 0, 33, 33));
