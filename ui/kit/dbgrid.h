@@ -157,6 +157,7 @@ private:
     void reloadCellEditor();
     void enterKey();
     void escapeKey();
+    void deleteKey();
 
     QPointer<DataSource> source_;
     DatasetModel* model_;
