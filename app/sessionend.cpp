@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,7 +21,7 @@ const int kSignals[] = {SIGTERM, SIGHUP};
 // [0] is written by the handler, [1] read on the user-interface thread.
 int g_signalPipe[2] = {-1, -1};
 
-extern "C" void onEndSignal(int signal) {
+void onEndSignal(int signal) {
     const int saved = errno;
     const char code = char(signal);
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[0], &code, 1);
@@ -134,7 +133,8 @@ void SessionEnd::endBySignal(int signal) {
     const QString refused = post_();
     if (!refused.isEmpty()) {
         printLine(refusedLine(signalName(signal), refused));
-        drop_();
+        if (drop_)
+            drop_();
     }
     QGuiApplication::quit();
 }

@@ -82,6 +82,10 @@ private:
 };
 
 void FrameTest::init() {
+    // A main window closed by a request to end asks for the end once more;
+    // left over from an earlier test, that request would end the next
+    // modal loop at once.
+    QCoreApplication::removePostedEvents(qApp, QEvent::MetaCall);
     boxes.clear();
     log.clear();
     kit::setErrorHandler(app::showErrorBox);

@@ -151,6 +151,11 @@ class EntryWindow : public QObject {
         } else if (s.startsWith("CtrlDel+")) {
             answerNextBox(s.endsWith("ok") ? QMessageBox::Ok : QMessageBox::Cancel);
             QTest::keyClick(focus, Qt::Key_Delete, Qt::ControlModifier);
+            // The window asked from is active again, the focus in the grid.
+            QVERIFY(QTest::qWaitFor([this] {
+                QWidget* now = QApplication::focusWidget();
+                return now && (now == grid() || grid()->isAncestorOf(now));
+            }));
         } else if (s.startsWith("t:")) {
             type(s.mid(2));
         } else if (s.startsWith("m1:")) {
@@ -614,7 +619,7 @@ private slots:
         const QStringList refusals[] = {
             {"F2", "Bksp", "Up"},          // the headword erased
             {"t: ", "Up"},                 // blanks only
-            {"Ins", "m1:yalnız", "[Post]"} // a new record with a meaning only
+            {"m1:", "[Insert]", "t:yalnız", "[Post]"} // a new record with a meaning only
         };
         for (const QStringList& steps : refusals) {
             for (const QString& s : steps)

@@ -764,7 +764,12 @@ void DBGrid::deleteKey() {
     // "Cancel" leaves an open cell editor open, with what was typed in it.
     if ((options_ & dgConfirmDelete) && !confirmDelete())
         return;
+    const bool hadEditor = editorMode();
     closeCellEditor();
+    // The editor had the focus, but the window was not active while the
+    // question showed: the grid would not take it back by itself.
+    if (hadEditor)
+        setFocus(Qt::OtherFocusReason);
     guard([ds] { ds->remove(); });
 }
 
@@ -873,7 +878,14 @@ bool confirmDelete() {
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
     new FrameCentring(&box);
-    return box.exec() == QMessageBox::Ok;
+    QPointer<QWidget> active = QApplication::activeWindow();
+    const bool ok = box.exec() == QMessageBox::Ok;
+    // The window asked from goes on with the focus where it was; not every
+    // window system hands the activation back to it by itself.
+    if (active && active->isVisible() &&
+        (QApplication::activeWindow() == nullptr || QApplication::activeWindow() == &box))
+        active->activateWindow();
+    return ok;
 }
 
 } // namespace kit
