@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -46,8 +45,7 @@ void printLine(const QString& line) {
 
 } // namespace
 
-SessionEnd::SessionEnd(std::function<QString()> post, std::function<void()> drop,
-                       QObject* parent)
+SessionEnd::SessionEnd(std::function<QString()> post, std::function<void()> drop, QObject* parent)
     : QObject(parent), post_(std::move(post)), drop_(std::move(drop)) {}
 
 SessionEnd::~SessionEnd() {
@@ -87,8 +85,7 @@ void SessionEnd::commitData(QSessionManager& manager) {
 }
 
 void SessionEnd::commit(const std::function<bool()>& allowsInteraction,
-                        const std::function<void()>& release,
-                        const std::function<void()>& cancel) {
+                        const std::function<void()>& release, const std::function<void()>& cancel) {
     const QString refused = post_();
     if (refused.isEmpty())
         return;
@@ -109,8 +106,8 @@ void SessionEnd::watchSignals() {
     if (notifier_ || g_signalPipe[0] != -1)
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0) {
-        printLine(QStringLiteral("sarvelik: socketpair: %1").arg(QString::fromLocal8Bit(
-                      std::strerror(errno))));
+        printLine(QStringLiteral("sarvelik: socketpair: %1")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno))));
         return;
     }
     notifier_ = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read);

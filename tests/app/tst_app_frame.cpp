@@ -82,10 +82,6 @@ private:
 };
 
 void FrameTest::init() {
-    // A main window closed by a request to end asks for the end once more;
-    // left over from an earlier test, that request would end the next
-    // modal loop at once.
-    QCoreApplication::removePostedEvents(qApp, QEvent::MetaCall);
     boxes.clear();
     log.clear();
     kit::setErrorHandler(app::showErrorBox);
@@ -269,18 +265,24 @@ void FrameTest::sessionCommitRequest() {
 void FrameTest::sessionCommitRefusedWithUser() {
     QString refusal = QStringLiteral("A word needs a headword");
     app::SessionEnd end([&] { return refusal; }, [&] { log << "drop"; });
+    // Inside the event loop, as the session manager's request comes.
     auto commit = [&] {
-        end.commit(
-            [&] {
-                log << "asked";
-                return true;
-            },
-            [&] { log << "release"; }, [&] { log << "cancel"; });
+        QTimer::singleShot(0, this, [&] {
+            end.commit(
+                [&] {
+                    log << "asked";
+                    return true;
+                },
+                [&] { log << "release"; }, [&] { log << "cancel"; });
+            QCoreApplication::exit(0);
+        });
+        QCoreApplication::exec();
     };
     commit();
-    QCOMPARE(log, (QStringList{"asked",
-                               "box: " + app::errorBoxText(app::SessionEnd::refusedBoxText(refusal)),
-                               "release", "cancel"}));
+    QCOMPARE(
+        log,
+        (QStringList{"asked", "box: " + app::errorBoxText(app::SessionEnd::refusedBoxText(refusal)),
+                     "release", "cancel"}));
     QCOMPARE(boxes[0].icon, QMessageBox::Critical);
     QVERIFY(boxes[0].text.startsWith(refusal + "\n"));
     log.clear();
@@ -342,17 +344,17 @@ void FrameTest::endSignals() {
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[1], QStringLiteral("elma|meyve"));
     if (written) {
-        QVERIFY2(rows[0].startsWith("armut|") && rows[0].contains("ş") &&
-                     rows[0].contains("meyve"),
+        QVERIFY2(rows[0].startsWith("armut|") && rows[0].contains("ş") && rows[0].contains("meyve"),
                  qPrintable(rows[0]));
         QCOMPARE(complaints, QStringList());
     } else {
         QCOMPARE(rows[0], QStringLiteral("armut|meyve"));
         QCOMPARE(complaints.size(), 1);
-        QVERIFY2(complaints[0].startsWith(QStringLiteral("sarvelik: %1: ")
-                                              .arg(signal == SIGTERM ? "SIGTERM" : "SIGHUP")) &&
-                     complaints[0].contains("headword"),
-                 qPrintable(complaints[0]));
+        QVERIFY2(
+            complaints[0].startsWith(
+                QStringLiteral("sarvelik: %1: ").arg(signal == SIGTERM ? "SIGTERM" : "SIGHUP")) &&
+                complaints[0].contains("headword"),
+            qPrintable(complaints[0]));
     }
 }
 

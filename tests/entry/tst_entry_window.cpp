@@ -134,9 +134,9 @@ class EntryWindow : public QObject {
     //   git:text                                the text in the jump box, "Git" clicked
     void step(const QString& s) {
         static const QHash<QString, Qt::Key> keys = {
-            {"Up", Qt::Key_Up},         {"Down", Qt::Key_Down},  {"End", Qt::Key_End},
-            {"Home", Qt::Key_Home},     {"Ins", Qt::Key_Insert}, {"F2", Qt::Key_F2},
-            {"Enter", Qt::Key_Return},  {"Tab", Qt::Key_Tab},    {"Esc", Qt::Key_Escape},
+            {"Up", Qt::Key_Up},         {"Down", Qt::Key_Down},      {"End", Qt::Key_End},
+            {"Home", Qt::Key_Home},     {"Ins", Qt::Key_Insert},     {"F2", Qt::Key_F2},
+            {"Enter", Qt::Key_Return},  {"Tab", Qt::Key_Tab},        {"Esc", Qt::Key_Escape},
             {"PgDn", Qt::Key_PageDown}, {"Bksp", Qt::Key_Backspace},
         };
         QWidget* focus = QApplication::focusWidget();
@@ -617,8 +617,8 @@ private slots:
         QCOMPARE(table()->recNo(), 1);
 
         const QStringList refusals[] = {
-            {"F2", "Bksp", "Up"},          // the headword erased
-            {"t: ", "Up"},                 // blanks only
+            {"F2", "Bksp", "Up"},                     // the headword erased
+            {"t: ", "Up"},                            // blanks only
             {"m1:", "[Insert]", "t:yalnız", "[Post]"} // a new record with a meaning only
         };
         for (const QStringList& steps : refusals) {

@@ -12,9 +12,9 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
-#include <QWindow>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QWindow>
 #include <algorithm>
 
 namespace kit {
