@@ -859,10 +859,11 @@ private:
             return;
         const QSize outer = box->size().grownBy(frame_);
         const QRect area = screen->geometry();
-        // A window's position is that of its frame.
-        const QPoint at(area.x() + (area.width() - outer.width()) / 2,
-                        area.y() + (area.height() - outer.height()) / 2);
-        box->move(at);
+        const QPoint frameAt(area.x() + (area.width() - outer.width()) / 2,
+                             area.y() + (area.height() - outer.height()) / 2);
+        // Placed by its client area: a move() of a window not yet shown
+        // places that too, whatever the frame.
+        box->setGeometry(QRect(frameAt + QPoint(frame_.left(), frame_.top()), box->size()));
     }
 
     QMargins frame_;
