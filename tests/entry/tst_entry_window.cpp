@@ -431,7 +431,7 @@ private slots:
         answerNextBox(QMessageBox::Cancel, &seen, &where);
         QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
         QVERIFY(seen);
-        const QRect screen = QApplication::primaryScreen()->availableGeometry();
+        const QRect screen = QApplication::primaryScreen()->geometry();
         QVERIFY2((where.center() - screen.center()).manhattanLength() < 4,
                  qPrintable(QString("%1,%2").arg(where.center().x()).arg(where.center().y())));
         QCOMPARE(table()->recordCount(), 3);
