@@ -21,6 +21,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <sqlite3.h>
 #include <stdexcept>
 
 namespace {
