@@ -83,14 +83,14 @@ std::vector<QByteArray> makeSeeds() {
         layout.emptyBlockFirst = v.emptyFirst;
         layout.recordsPerBlock = 4;
         layout.fields = {{"Sira", kShort, 2},
-                       {"Kelime", kAlpha, 24},
-                       {"Anlam1", kMemo, 20},
-                       {"Anlam2", kFmtMemo, 14}};
+                         {"Kelime", kAlpha, 24},
+                         {"Anlam1", kMemo, 20},
+                         {"Anlam2", kFmtMemo, 14}};
         for (int i = 0; i < 12; ++i) {
             const QByteArray text =
                 QByteArray("\xDD\xFE\xF0 anlam\r\n").repeated(1 + (i * 37) % 700);
             layout.records.push_back({QByteArray(2, char(i)), "kelime\xFD" + QByteArray::number(i),
-                                    text.left((i % 4) * 9), text.left(i % 3 ? 5 : 3000)});
+                                      text.left((i % 4) * 9), text.left(i % 3 ? 5 : 3000)});
         }
         seeds.push_back(pack(buildTable(layout), n++ % 3));
     }

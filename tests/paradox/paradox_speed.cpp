@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) {
         const int lines = i % 500 == 0 ? 120 : 1 + i % 5;
         layout.records.push_back({"kelime\xFD\xFE" + QByteArray::number(i), line.repeated(lines),
-                                i % 3 ? QByteArray("k\xFDsa") : line.repeated(2)});
+                                  i % 3 ? QByteArray("k\xFDsa") : line.repeated(2)});
     }
     QElapsedTimer timer;
     timer.start();

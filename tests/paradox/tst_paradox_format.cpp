@@ -52,12 +52,12 @@ TableSpec wordTable(const std::vector<Word>& words, int codePage) {
     TableSpec layout;
     layout.codePage = codePage;
     layout.fields = {{"Sira", kLong, 4},    {"KELIME", kAlpha, 40}, {"Tarih", kDate, 4},
-                   {"anlam1", kMemo, 30}, {"Puan", kNumber, 8},   {"Anlam2", kFmtMemo, 15}};
+                     {"anlam1", kMemo, 30}, {"Puan", kNumber, 8},   {"Anlam2", kFmtMemo, 15}};
     int i = 0;
     for (const Word& w : words) {
         layout.records.push_back({QByteArray(4, char(++i)), encode(w.kelime, codePage), "\x01\x02",
-                                encode(w.anlam1, codePage), QByteArray(8, '\xff'),
-                                encode(w.anlam2, codePage)});
+                                  encode(w.anlam1, codePage), QByteArray(8, '\xff'),
+                                  encode(w.anlam2, codePage)});
     }
     return layout;
 }

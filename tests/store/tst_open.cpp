@@ -117,7 +117,8 @@ private slots:
         paradoxtest::TableSpec layout;
         layout.fields = {{"Kelime", paradoxtest::kAlpha, 40}, {"Anlam1", paradoxtest::kMemo, 30}};
         layout.records = {{"ev", "yuva"}};
-        paradoxtest::writeTable(paradoxtest::buildTable(layout), dir, QStringLiteral("lekvor_tablo"));
+        paradoxtest::writeTable(paradoxtest::buildTable(layout), dir,
+                                QStringLiteral("lekvor_tablo"));
         const QString expected =
             QStringLiteral("error: The word table is in the old format of the previous dictionary "
                            "program, which this program cannot read. Convert it once with: "

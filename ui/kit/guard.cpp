@@ -1,7 +1,6 @@
 #include "guard.h"
 
 #include <QtGlobal>
-
 #include <cstdio>
 
 namespace kit {
@@ -21,7 +20,9 @@ void show(const QString& message) {
 
 } // namespace
 
-void setErrorHandler(ErrorHandler h) { handler() = std::move(h); }
+void setErrorHandler(ErrorHandler h) {
+    handler() = std::move(h);
+}
 
 void reportCurrentException() {
     try {
