@@ -19,6 +19,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMetaEnum>
 #include <QTest>

@@ -3,17 +3,28 @@
 #pragma once
 
 #include "ui/kit/form.h"
-#include "ui_hakkinda_form.h"
 
-class Thakkinda_form : public kit::Form, private Ui::hakkinda_form {
+#include <memory>
+
+namespace Ui {
+class hakkinda_form;
+}
+
+class Thakkinda_form : public kit::Form {
     Q_OBJECT
 public:
     explicit Thakkinda_form(QWidget* parent = nullptr);
+    ~Thakkinda_form() override;
 
     void Image1MouseMove();
     void Image2MouseMove();
     void Image2Click();
     void FormKeyPress(QChar& key);
+
+private:
+    // The controls built from the description; the window owns them, this
+    // only names them.
+    std::unique_ptr<Ui::hakkinda_form> ui_;
 };
 
 extern Thakkinda_form* hakkinda_form;

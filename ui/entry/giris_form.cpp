@@ -1,5 +1,12 @@
 #include "giris_form.h"
 
+// The generated form names its top widget's parameter like the window's
+// global.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include "ui_giris_form.h"
+#pragma GCC diagnostic pop
+
 #include "store/datadir.h"
 #include "ui/kit/guard.h"
 
@@ -31,21 +38,23 @@ bool askToGoBack() {
 
 Tgiris_form::Tgiris_form(QWidget* parent)
     : kit::Form(parent), Table1(new store::Table(QStringLiteral("Table1"), this)),
-      DataSource1(new kit::DataSource(this)) {
-    setupUi(this);
+      DataSource1(new kit::DataSource(this)), ui_(new Ui::giris_form) {
+    ui_->setupUi(this);
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
     DataSource1->setAutoEdit(true);
     DataSource1->setDataSet(Table1);
-    DBGrid1->setDataSource(DataSource1);
-    DBMemo1->setDataSource(DataSource1);
-    DBMemo2->setDataSource(DataSource1);
-    DBNavigator1->setDataSource(DataSource1);
+    ui_->DBGrid1->setDataSource(DataSource1);
+    ui_->DBMemo1->setDataSource(DataSource1);
+    ui_->DBMemo2->setDataSource(DataSource1);
+    ui_->DBNavigator1->setDataSource(DataSource1);
 
     OnCreate = [this] { FormCreate(); };
     OnKeyPress = [this](QChar& key) { FormKeyPress(key); };
-    kit::bind(Button1, &QPushButton::clicked, this, &Tgiris_form::Button1Click);
-    kit::bind(Button2, &QPushButton::clicked, this, &Tgiris_form::Button2Click);
+    kit::bind(ui_->Button1, &QPushButton::clicked, this, &Tgiris_form::Button1Click);
+    kit::bind(ui_->Button2, &QPushButton::clicked, this, &Tgiris_form::Button2Click);
 }
+
+Tgiris_form::~Tgiris_form() = default;
 
 void Tgiris_form::FormCreate() {
     Table1->close();
@@ -63,7 +72,7 @@ void Tgiris_form::Button1Click() {
 }
 
 void Tgiris_form::Button2Click() {
-    Table1->locate(QStringLiteral("Kelime"), Edit1->text());
+    Table1->locate(QStringLiteral("Kelime"), ui_->Edit1->text());
 }
 
 void Tgiris_form::postChanges() {

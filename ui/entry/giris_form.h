@@ -6,12 +6,18 @@
 #include "store/dataset.h"
 #include "ui/kit/datasource.h"
 #include "ui/kit/form.h"
-#include "ui_giris_form.h"
 
-class Tgiris_form : public kit::Form, private Ui::giris_form {
+#include <memory>
+
+namespace Ui {
+class giris_form;
+}
+
+class Tgiris_form : public kit::Form {
     Q_OBJECT
 public:
     explicit Tgiris_form(QWidget* parent = nullptr);
+    ~Tgiris_form() override;
 
     // The entry view and its data source, joined to DBGrid1, DBMemo1,
     // DBMemo2 and DBNavigator1.
@@ -46,6 +52,9 @@ public:
 
 private:
     void postChanges();
+    // The controls built from the description; the window owns them, this
+    // only names them.
+    std::unique_ptr<Ui::giris_form> ui_;
 };
 
 extern Tgiris_form* giris_form;

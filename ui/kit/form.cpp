@@ -111,6 +111,8 @@ void Form::wrapInScrollArea() {
     area->setWidgetResizable(false);
 }
 
+// Not QDialog::exec(): its close hides the window at once, even inside a
+// handler that is still processing events; here it ends when the loop regains control.
 int Form::showModal() {
     if (loop_ || isVisible())
         throw std::runtime_error("Cannot make a visible window modal");
@@ -188,7 +190,9 @@ void Form::closeEvent(QCloseEvent* event) {
 }
 
 void Form::keyPressEvent(QKeyEvent* event) {
-    // Escape closes a window only through its own character handler.
+    // Not QDialog's Escape: it closes only when the focused control leaves the
+    // key, and the main window too; here only a window's character handler
+    // closes it, and the control still gets the key.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->ignore();
         return;

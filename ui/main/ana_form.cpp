@@ -1,5 +1,12 @@
 #include "ana_form.h"
 
+// The generated form names its top widget's parameter like the window's
+// global.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include "ui_ana_form.h"
+#pragma GCC diagnostic pop
+
 #include "ui/about/hakkinda_form.h"
 #include "ui/entry/giris_form.h"
 #include "ui/kit/commandtable.h"
@@ -8,8 +15,8 @@
 
 Tana_form* ana_form = nullptr;
 
-Tana_form::Tana_form(QWidget* parent) : kit::Form(parent) {
-    setupUi(this);
+Tana_form::Tana_form(QWidget* parent) : kit::Form(parent), ui_(new Ui::ana_form) {
+    ui_->setupUi(this);
 
     struct Binding {
         kit::ImageControl* control;
@@ -17,15 +24,15 @@ Tana_form::Tana_form(QWidget* parent) : kit::Form(parent) {
         void (Tana_form::*handler)();
     };
     const Binding bindings[] = {
-        {Image1, &kit::ImageControl::mouseMoved, &Tana_form::Image1MouseMove},
-        {Image4, &kit::ImageControl::mouseMoved, &Tana_form::Image4MouseMove},
-        {Image5, &kit::ImageControl::mouseMoved, &Tana_form::Image5MouseMove},
-        {Image6, &kit::ImageControl::mouseMoved, &Tana_form::Image6MouseMove},
-        {Image7, &kit::ImageControl::mouseMoved, &Tana_form::Image7MouseMove},
-        {Image4, &kit::ImageControl::clicked, &Tana_form::Image4Click},
-        {Image5, &kit::ImageControl::clicked, &Tana_form::Image5Click},
-        {Image6, &kit::ImageControl::clicked, &Tana_form::Image6Click},
-        {Image7, &kit::ImageControl::clicked, &Tana_form::Image7Click},
+        {ui_->Image1, &kit::ImageControl::mouseMoved, &Tana_form::Image1MouseMove},
+        {ui_->Image4, &kit::ImageControl::mouseMoved, &Tana_form::Image4MouseMove},
+        {ui_->Image5, &kit::ImageControl::mouseMoved, &Tana_form::Image5MouseMove},
+        {ui_->Image6, &kit::ImageControl::mouseMoved, &Tana_form::Image6MouseMove},
+        {ui_->Image7, &kit::ImageControl::mouseMoved, &Tana_form::Image7MouseMove},
+        {ui_->Image4, &kit::ImageControl::clicked, &Tana_form::Image4Click},
+        {ui_->Image5, &kit::ImageControl::clicked, &Tana_form::Image5Click},
+        {ui_->Image6, &kit::ImageControl::clicked, &Tana_form::Image6Click},
+        {ui_->Image7, &kit::ImageControl::clicked, &Tana_form::Image7Click},
     };
     for (const Binding& b : bindings)
         kit::bind(b.control, b.event, this, b.handler);
@@ -54,74 +61,76 @@ Tana_form::Tana_form(QWidget* parent) : kit::Form(parent) {
         QStringLiteral("MainMenu1"));
 }
 
+Tana_form::~Tana_form() = default;
+
 // Highlighting: the flag test keeps further moves over a highlighted button
 // from setting pictures again; entering a button sets all four once.
 
 void Tana_form::Image4MouseMove() {
-    if (Image4->tag() != 0)
+    if (ui_->Image4->tag() != 0)
         return;
-    Image4->assignPicture(*ka2);
-    Image4->setTag(1);
-    Image5->assignPicture(*ak1);
-    Image5->setTag(0);
-    Image6->assignPicture(*yardim1);
-    Image6->setTag(0);
-    Image7->assignPicture(*cikis1);
-    Image7->setTag(0);
+    ui_->Image4->assignPicture(*ui_->ka2);
+    ui_->Image4->setTag(1);
+    ui_->Image5->assignPicture(*ui_->ak1);
+    ui_->Image5->setTag(0);
+    ui_->Image6->assignPicture(*ui_->yardim1);
+    ui_->Image6->setTag(0);
+    ui_->Image7->assignPicture(*ui_->cikis1);
+    ui_->Image7->setTag(0);
 }
 
 void Tana_form::Image5MouseMove() {
-    if (Image5->tag() != 0)
+    if (ui_->Image5->tag() != 0)
         return;
-    Image4->assignPicture(*ka1);
-    Image4->setTag(0);
-    Image5->assignPicture(*ak2);
-    Image5->setTag(1);
-    Image6->assignPicture(*yardim1);
-    Image6->setTag(0);
-    Image7->assignPicture(*cikis1);
-    Image7->setTag(0);
+    ui_->Image4->assignPicture(*ui_->ka1);
+    ui_->Image4->setTag(0);
+    ui_->Image5->assignPicture(*ui_->ak2);
+    ui_->Image5->setTag(1);
+    ui_->Image6->assignPicture(*ui_->yardim1);
+    ui_->Image6->setTag(0);
+    ui_->Image7->assignPicture(*ui_->cikis1);
+    ui_->Image7->setTag(0);
 }
 
 void Tana_form::Image6MouseMove() {
-    if (Image6->tag() != 0)
+    if (ui_->Image6->tag() != 0)
         return;
-    Image4->assignPicture(*ka1);
-    Image4->setTag(0);
-    Image5->assignPicture(*ak1);
-    Image5->setTag(0);
-    Image6->assignPicture(*yardim2);
-    Image6->setTag(1);
-    Image7->assignPicture(*cikis1);
-    Image7->setTag(0);
+    ui_->Image4->assignPicture(*ui_->ka1);
+    ui_->Image4->setTag(0);
+    ui_->Image5->assignPicture(*ui_->ak1);
+    ui_->Image5->setTag(0);
+    ui_->Image6->assignPicture(*ui_->yardim2);
+    ui_->Image6->setTag(1);
+    ui_->Image7->assignPicture(*ui_->cikis1);
+    ui_->Image7->setTag(0);
 }
 
 void Tana_form::Image7MouseMove() {
-    if (Image7->tag() != 0)
+    if (ui_->Image7->tag() != 0)
         return;
-    Image4->assignPicture(*ka1);
-    Image4->setTag(0);
-    Image5->assignPicture(*ak1);
-    Image5->setTag(0);
-    Image6->assignPicture(*yardim1);
-    Image6->setTag(0);
-    Image7->assignPicture(*cikis2);
-    Image7->setTag(1);
+    ui_->Image4->assignPicture(*ui_->ka1);
+    ui_->Image4->setTag(0);
+    ui_->Image5->assignPicture(*ui_->ak1);
+    ui_->Image5->setTag(0);
+    ui_->Image6->assignPicture(*ui_->yardim1);
+    ui_->Image6->setTag(0);
+    ui_->Image7->assignPicture(*ui_->cikis2);
+    ui_->Image7->setTag(1);
 }
 
 void Tana_form::Image1MouseMove() {
-    if (Image4->tag() == 1)
-        Image4->assignPicture(*ka1);
-    Image4->setTag(0);
-    if (Image5->tag() == 1)
-        Image5->assignPicture(*ak1);
-    Image5->setTag(0);
-    if (Image6->tag() == 1)
-        Image6->assignPicture(*yardim1);
-    Image6->setTag(0);
-    if (Image7->tag() == 1)
-        Image7->assignPicture(*cikis1);
-    Image7->setTag(0);
+    if (ui_->Image4->tag() == 1)
+        ui_->Image4->assignPicture(*ui_->ka1);
+    ui_->Image4->setTag(0);
+    if (ui_->Image5->tag() == 1)
+        ui_->Image5->assignPicture(*ui_->ak1);
+    ui_->Image5->setTag(0);
+    if (ui_->Image6->tag() == 1)
+        ui_->Image6->assignPicture(*ui_->yardim1);
+    ui_->Image6->setTag(0);
+    if (ui_->Image7->tag() == 1)
+        ui_->Image7->assignPicture(*ui_->cikis1);
+    ui_->Image7->setTag(0);
 }
 
 // The search window reads its mode, its Tag, when it is shown.

@@ -1,16 +1,22 @@
 #pragma once
 
 #include "ui/kit/form.h"
-#include "ui_ana_form.h"
+
+#include <memory>
 
 namespace kit {
 class CommandTable;
 }
 
-class Tana_form : public kit::Form, private Ui::ana_form {
+namespace Ui {
+class ana_form;
+}
+
+class Tana_form : public kit::Form {
     Q_OBJECT
 public:
     explicit Tana_form(QWidget* parent = nullptr);
+    ~Tana_form() override;
 
     void Image1MouseMove();
     void Image4MouseMove();
@@ -30,6 +36,9 @@ public:
 
 private:
     kit::CommandTable* MainMenu1;
+    // The controls built from the description; the window owns them, this
+    // only names them.
+    std::unique_ptr<Ui::ana_form> ui_;
 };
 
 extern Tana_form* ana_form;

@@ -6,12 +6,18 @@
 #include "store/dataset.h"
 #include "ui/kit/datasource.h"
 #include "ui/kit/form.h"
-#include "ui_ara_form.h"
 
-class Tara_form : public kit::Form, private Ui::ara_form {
+#include <memory>
+
+namespace Ui {
+class ara_form;
+}
+
+class Tara_form : public kit::Form {
     Q_OBJECT
 public:
     explicit Tara_form(QWidget* parent = nullptr);
+    ~Tara_form() override;
 
     // The search view and its data source, joined to DBGrid2, DBMemo1 and
     // DBMemo2. Tag holds the search mode: 0 by word, 1 by meaning.
@@ -23,6 +29,11 @@ public:
     void Edit1Change();
     void FormKeyPress(QChar& key);
     void Button1Click();
+
+private:
+    // The controls built from the description; the window owns them, this
+    // only names them.
+    std::unique_ptr<Ui::ara_form> ui_;
 };
 
 extern Tara_form* ara_form;
