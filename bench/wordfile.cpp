@@ -52,9 +52,15 @@ WrittenTable writeWordTable(const QString& dir, const std::function<bool(WordRec
                             "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-524288",
                             nullptr, nullptr, nullptr));
     store::createWordTable(raw);
-    // As the data command's import does: the meaning index built in one
-    // pass after the rows.
+    // As the data command's import does: both indexes built in one pass
+    // after the rows, which a ten-million-word table needs.
     store::dropMeaningIndex(raw);
+    check(raw, sqlite3_exec(raw,
+                            QStringLiteral("DROP INDEX %1")
+                                .arg(QLatin1String(store::kIndexName))
+                                .toUtf8()
+                                .constData(),
+                            nullptr, nullptr, nullptr));
     check(raw, sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr));
     sqlite3_stmt* st = nullptr;
     const QByteArray sql = QStringLiteral("INSERT INTO %1 (Kelime, Anlam1, Anlam2) "
@@ -74,6 +80,8 @@ WrittenTable writeWordTable(const QString& dir, const std::function<bool(WordRec
         ++words;
     }
     insert.reset();
+    check(raw, sqlite3_exec(raw, store::createIndexSql().toUtf8().constData(), nullptr, nullptr,
+                            nullptr));
     store::createMeaningIndex(raw);
     check(raw, sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr));
     db.reset();

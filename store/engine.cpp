@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include "meanings.h"
 #include "paradox/paradoxreader.h"
 #include "schema.h"
 #include "textrules.h"
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <cstring>
 #include <map>
 #include <sqlite3.h>
 
@@ -30,6 +32,16 @@ struct Database::Impl {
         std::shared_ptr<const std::vector<qint64>> rowids;
     };
     QHash<QString, Kept> kept;
+
+    // The folded meanings, and the state of the file they were read in.
+    std::unique_ptr<FoldedMeanings> meanings;
+    bool meaningsTooLarge = false;
+    qint64 meaningsVersion = -1;
+    qint64 meaningsChanges = -1;
+    std::vector<qint64> touched; // rows of the word table this connection wrote since
+    bool touchedMany = false;
+
+    qint64 dataVersion();
 };
 
 namespace {
@@ -84,6 +96,21 @@ std::shared_ptr<Database> Database::open(const QString& directory) {
     sqlite3_extended_result_codes(db->d->db, 1);
     sqlite3_busy_timeout(db->d->db, kBusyTimeoutMs);
     registerTextRules(db->d->db);
+    // Notes the rows of the word table this connection writes, so that what
+    // is held of them can be read again.
+    sqlite3_update_hook(
+        db->d->db,
+        [](void* impl, int, const char* database, const char* table, sqlite3_int64 rowid) {
+            auto* d = static_cast<Impl*>(impl);
+            if (!d->meanings || std::strcmp(database, "main") != 0 ||
+                sqlite3_stricmp(table, kTableName) != 0)
+                return;
+            if (d->touched.size() >= 4096)
+                d->touchedMany = true;
+            else
+                d->touched.push_back(rowid);
+        },
+        db->d.get());
 
     // The file is read lazily: this is where "not a database" shows. The
     // previous dictionary program's table under our name gets a message
@@ -185,14 +212,75 @@ void Database::unwatchWrites(int id) {
     d->watchers.erase(id);
 }
 
+qint64 Database::Impl::dataVersion() {
+    sqlite3_stmt* st = nullptr;
+    qint64 version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return version;
+}
+
+std::shared_ptr<const std::vector<qint64>> Database::keptRowidsIfCurrent(const QString& sql) {
+    const auto it = d->kept.constFind(sql);
+    if (it == d->kept.cend() || !it->rowids)
+        return nullptr;
+    if (it->dataVersion != d->dataVersion() || it->changes != sqlite3_total_changes64(d->db))
+        return nullptr;
+    return it->rowids;
+}
+
+const FoldedMeanings* Database::foldedMeanings() {
+    // Another program's commit moves data_version: everything is read again.
+    // Our own writes move the count of changes, and the rows are known.
+    const qint64 version = d->dataVersion();
+    const qint64 changes = sqlite3_total_changes64(d->db);
+    const bool judged = d->meanings || d->meaningsTooLarge;
+    if (judged && version == d->meaningsVersion && changes == d->meaningsChanges)
+        return d->meanings.get();
+    try {
+        if (judged && version == d->meaningsVersion) {
+            if (d->meaningsTooLarge) {
+                // A few words more or less do not change that verdict.
+                d->meaningsChanges = changes;
+                return nullptr;
+            }
+            const bool updated =
+                !d->touchedMany && !d->touched.empty() && d->meanings->update(d->db, d->touched);
+            d->touched.clear();
+            d->touchedMany = false;
+            if (updated) {
+                d->meaningsChanges = changes;
+                return d->meanings.get();
+            }
+        }
+        d->meanings.reset();
+        d->touched.clear();
+        d->touchedMany = false;
+        const qint64 estimate = FoldedMeanings::estimateBytes(d->db);
+        d->meaningsTooLarge = estimate < 0 || estimate > kFoldedMeaningsBudget;
+        d->meaningsVersion = version;
+        d->meaningsChanges = changes;
+        if (d->meaningsTooLarge)
+            return nullptr;
+        auto meanings = std::make_unique<FoldedMeanings>();
+        meanings->read(d->db, estimate);
+        d->meanings = std::move(meanings);
+    } catch (const Error&) {
+        // The search falls back to the engine, which reports what is wrong.
+        d->meanings.reset();
+        d->meaningsTooLarge = false;
+        d->meaningsVersion = -1;
+        return nullptr;
+    }
+    return d->meanings.get();
+}
+
 std::shared_ptr<const std::vector<qint64>> Database::keptRowids(const QString& sql) {
     // Another program's commit moves data_version, a write of ours the
     // connection's count of changes.
-    qint64 version = 0;
-    {
-        Statement st = prepare(QStringLiteral("PRAGMA data_version"));
-        version = st.step() ? st.int64(0) : -1;
-    }
+    const qint64 version = d->dataVersion();
     const qint64 changes = sqlite3_total_changes64(d->db);
     Impl::Kept& k = d->kept[sql];
     if (k.rowids && k.dataVersion == version && k.changes == changes)

@@ -25,6 +25,11 @@ namespace store {
 inline constexpr int kBusyTimeoutMs = 2000;
 
 class Statement;
+class FoldedMeanings;
+
+// The most memory the folded meanings may take (meanings.h); a larger table
+// is searched through its meaning index instead.
+inline constexpr qint64 kFoldedMeaningsBudget = qint64(160) << 20;
 
 class Database {
 public:
@@ -59,6 +64,15 @@ public:
     // for statements whose answer follows from the table alone, such as the
     // whole table in the program's order.
     std::shared_ptr<const std::vector<qint64>> keptRowids(const QString& sql);
+    // The same, but only when they are kept and still hold: null otherwise.
+    std::shared_ptr<const std::vector<qint64>> keptRowidsIfCurrent(const QString& sql);
+
+    // Both meanings of every word folded as LIKE folds them (meanings.h),
+    // read at the first call and then kept while the file stays as it was;
+    // this connection's own writes are read again row by row. Null when
+    // they would take more than kFoldedMeaningsBudget (judged once for each
+    // state of the file) or cannot be read. Valid until the next call.
+    const FoldedMeanings* foldedMeanings();
 
     // Our own writes: called with a row's rowid just before this program
     // changes or deletes it, so that open results can keep what they showed.

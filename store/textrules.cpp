@@ -275,6 +275,25 @@ bool likeMatch(const QString& pattern, const QString& text, char32_t escape) {
     return match(tokens, folded);
 }
 
+void appendLikeFolded(std::string& out, const char* text, size_t bytes) {
+    const size_t at = out.size();
+    // A folded letter takes at most 4 bytes, a broken byte's U+FFFD 3.
+    out.resize(at + 3 * bytes + 4);
+    char* o = out.data() + at;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const auto* end = p + bytes;
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            ++p;
+            *o++ = char((b >= 'A' && b <= 'Z') ? b + 32 : b); // I too: ı is i here
+        } else {
+            o = encode(likeFold(decode(p, end)), o);
+        }
+    }
+    out.resize(size_t(o - out.data()));
+}
+
 void registerTextRules(sqlite3* db) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     check(db, sqlite3_create_function_v2(db, "lower", 1, flags, nullptr, sqlLower, nullptr, nullptr,

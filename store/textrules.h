@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 struct sqlite3;
 
@@ -21,6 +22,11 @@ QString asciiLower(const QString& text);
 // byte); case ignored under engineLower, and I/ı/İ/i all equal. No escape,
 // unless one is given (the three-argument form, LIKE ... ESCAPE).
 bool likeMatch(const QString& pattern, const QString& text, char32_t escape = 0);
+
+// Appends UTF-8 text (as the engine hands it to LIKE) to out, every letter
+// folded as LIKE compares it, as UTF-8; a broken byte becomes U+FFFD as LIKE
+// reads it.
+void appendLikeFolded(std::string& out, const char* text, size_t bytes);
 
 // Registers lower() and like() (both the two- and three-argument forms) on a
 // connection. Throws store::Error on failure.

@@ -4,6 +4,7 @@
 
 #include "fixture.h"
 #include "store/dataset.h"
+#include "store/engine.h"
 #include "store/search.h"
 
 #include <QProcess>
@@ -156,8 +157,8 @@ private slots:
             QCOMPARE(word, run(dir, plainWord));
             // Every way of finding and of ordering the answer.
             const QStringList meaning = run(dir, plainMeaning);
-            for (const auto find :
-                 {store::SearchWay::ChooseFind, store::SearchWay::Scan, store::SearchWay::Index}) {
+            for (const auto find : {store::SearchWay::ChooseFind, store::SearchWay::Scan,
+                                    store::SearchWay::Index, store::SearchWay::Memory}) {
                 for (const auto sorting : {store::SearchWay::ChooseOrder, store::SearchWay::Sort,
                                            store::SearchWay::Walk}) {
                     QCOMPARE(
@@ -202,6 +203,61 @@ private slots:
         QCOMPARE(all(), QStringList({"c", "d", "e", "f"}));
         Other(tableFile(dir.path())).exec("DELETE FROM lekvor_tablo WHERE Kelime = 'd'");
         QCOMPARE(all(), QStringList({"c", "e", "f"}));
+    }
+
+    // The meanings held in memory follow our own writes row by row and
+    // another program's by reading them again; each answer is the plain
+    // LIKE's.
+    void heldMeaningsFollowEveryWrite() {
+        QTemporaryDir dir;
+        makeTable(dir.path(), {{"b", "Işık yılı", "bir"}, {"d", "dört", ""}, {"f", "Fış", "İris"}});
+        store::Query q(QStringLiteral("Query1"));
+        q.setDatabaseName(dir.path());
+        const auto held = [&](const QString& text) {
+            store::setSearchStatement(q, store::searchStatement(text, store::ByMeaning),
+                                      {store::SearchWay::Memory, store::SearchWay::ChooseOrder});
+            q.open();
+            const QStringList found = listed(q);
+            const QStringList plain =
+                run(dir.path(), {"SELECT rowid FROM lekvor_tablo WHERE lower(Anlam1) LIKE :x OR "
+                                 "lower(Anlam2) LIKE :x ORDER BY " +
+                                     store::orderBySql(),
+                                 {{":x", "%" + text + "%"}}});
+            if (found != plain)
+                qWarning() << text << found << plain;
+            return found;
+        };
+        QCOMPARE(held("ış"), QStringList({"b", "f"}));
+        QCOMPARE(held("ir"), QStringList({"b", "f"}));
+        QVERIFY(store::Database::open(dir.path())->foldedMeanings());
+
+        store::Table t(QStringLiteral("Table1"));
+        t.setDatabaseName(dir.path());
+        t.open();
+        QVERIFY(t.locate(K, QStringLiteral("d")));
+        t.edit();
+        t.setFieldText(QStringLiteral("Anlam2"), QStringLiteral("IŞIL"));
+        t.post();
+        QCOMPARE(held("ış"), QStringList({"b", "d", "f"}));
+        t.append();
+        t.setFieldText(K, QStringLiteral("a"));
+        t.setFieldText(QStringLiteral("Anlam1"), QStringLiteral("kırış"));
+        t.post();
+        QCOMPARE(held("ış"), QStringList({"a", "b", "d", "f"}));
+        QVERIFY(t.locate(K, QStringLiteral("b")));
+        t.remove();
+        QCOMPARE(held("ış"), QStringList({"a", "d", "f"}));
+        QCOMPARE(held("ir"), QStringList({"a", "f"}));
+        QVERIFY(t.locate(K, QStringLiteral("a")));
+        t.edit();
+        t.setFieldText(QStringLiteral("Anlam1"), QStringLiteral("kiraz"));
+        t.post();
+        QCOMPARE(held("ış"), QStringList({"d", "f"}));
+        QCOMPARE(held("ir"), QStringList({"a", "f"}));
+        Other(tableFile(dir.path()))
+            .exec("UPDATE lekvor_tablo SET Anlam1 = 'sır' WHERE Kelime = 'f'");
+        QCOMPARE(held("ış"), QStringList({"d"}));
+        QCOMPARE(held("ır"), QStringList({"a", "f"}));
     }
 
     // So that the comparison above does not agree on a wrong answer.
