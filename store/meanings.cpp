@@ -184,10 +184,20 @@ void FoldedMeanings::Block::collect(const Needle& needle, std::vector<qint64>& o
 void FoldedMeanings::read(sqlite3* db, qint64 expectedBytes) {
     main_ = {};
     tail_ = {};
+    const QString table = QLatin1String(kTableName);
+    // Room made once: growing by copying would hold two copies at a time.
+    // Room reserved but never written takes no memory.
+    {
+        Stmt range(db, QStringLiteral("SELECT max(rowid) - min(rowid) + 1 FROM %1").arg(table));
+        if (range.step() && sqlite3_column_int64(range.st, 0) > 0) {
+            const auto rows = size_t(sqlite3_column_int64(range.st, 0));
+            main_.start.reserve(rows);
+            main_.rowid.reserve(rows);
+        }
+    }
     if (expectedBytes > 0)
-        main_.text.reserve(size_t(expectedBytes + expectedBytes / 8));
-    Stmt rows(db, QStringLiteral("SELECT rowid, Anlam1, Anlam2 FROM %1 ORDER BY rowid")
-                      .arg(QLatin1String(kTableName)));
+        main_.text.reserve(size_t(expectedBytes + expectedBytes / 4));
+    Stmt rows(db, QStringLiteral("SELECT rowid, Anlam1, Anlam2 FROM %1 ORDER BY rowid").arg(table));
     while (rows.step()) {
         const std::string_view a1 = rows.text(1);
         const std::string_view a2 = rows.text(2);
@@ -195,9 +205,6 @@ void FoldedMeanings::read(sqlite3* db, qint64 expectedBytes) {
         if (main_.text.size() > 0xF0000000u)
             throw Error(QStringLiteral("the meanings are too large to hold in memory"));
     }
-    main_.text.shrink_to_fit();
-    main_.start.shrink_to_fit();
-    main_.rowid.shrink_to_fit();
 }
 
 bool FoldedMeanings::update(sqlite3* db, const std::vector<qint64>& rowids) {
