@@ -153,14 +153,16 @@ private:
         // the engine's sort of a large answer computes every sort key.
         if (!kept)
             kept = db_->keptRowids(plan_.orderSql);
-        std::sort(found.begin(), found.end());
-        const qint64 low = found.front();
-        const qint64 span = found.back() - low + 1;
+        const auto [lowest, highest] = std::minmax_element(found.begin(), found.end());
+        const qint64 low = *lowest;
+        const qint64 span = *highest - low + 1;
         std::vector<bool> in;
         if (span <= qint64(64) * qint64(found.size()) || span <= qint64(16) * qint64(kept->size()))
             in.resize(size_t(span));
-        for (const qint64 id : found) {
-            if (!in.empty())
+        if (in.empty()) {
+            std::sort(found.begin(), found.end());
+        } else {
+            for (const qint64 id : found)
                 in[size_t(id - low)] = true;
         }
         const auto holds = [&](qint64 id) {

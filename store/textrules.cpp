@@ -276,10 +276,13 @@ bool likeMatch(const QString& pattern, const QString& text, char32_t escape) {
 }
 
 void appendLikeFolded(std::string& out, const char* text, size_t bytes) {
-    const size_t at = out.size();
-    // A folded letter takes at most 4 bytes, a broken byte's U+FFFD 3.
-    out.resize(at + 3 * bytes + 4);
-    char* o = out.data() + at;
+    // A folded letter takes at most 4 bytes, a broken byte's U+FFFD 3. The
+    // room is made in a buffer of its own, so that out is only written once.
+    thread_local std::string buffer;
+    if (buffer.size() < 3 * bytes + 4)
+        buffer.resize(3 * bytes + 4);
+    char* const begin = buffer.data();
+    char* o = begin;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const auto* end = p + bytes;
     while (p < end) {
@@ -291,7 +294,7 @@ void appendLikeFolded(std::string& out, const char* text, size_t bytes) {
             o = encode(likeFold(decode(p, end)), o);
         }
     }
-    out.resize(size_t(o - out.data()));
+    out.append(begin, size_t(o - begin));
 }
 
 void registerTextRules(sqlite3* db) {
