@@ -64,7 +64,7 @@ QStringList meaningSearch(const QString& dir, const QString& text) {
         ++i;
     }
     if (answers[0] != answers[1])
-        return {QStringLiteral("index and memory differ:")} + answers[0] + answers[1];
+        return QStringList{QStringLiteral("index and memory differ:")} + answers[0] + answers[1];
     return answers[0];
 }
 
