@@ -4,6 +4,7 @@
 #include "store/error.h"
 #include "store/paradox/paradoxreader.h"
 #include "store/schema.h"
+#include "progress.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -210,6 +211,7 @@ public:
         }
         sqlite3_reset(m_insert.get());
         ++m_result.added;
+        progressStep();
     }
 
     void commit() {
@@ -418,7 +420,7 @@ ImportResult importWords(const QString& file, const QString& source, Format form
             fault = recordFault(record, target.shape(), utf8);
         if (!fault.isEmpty()) {
             if (result.errors.size() < kMaxReportedErrors)
-                result.errors.append({record.line, fault});
+                result.errors.append({record.line, fault, {}});
             ++result.errorCount;
             continue;
         }
@@ -437,6 +439,62 @@ ImportResult importWords(const QString& file, const QString& source, Format form
     return result;
 }
 
+ImportResult importRecords(const QString& file, const NextRecord& next) {
+    ImportResult result;
+    ImportTarget target(file, result);
+    sqlite3_stmt* insert = target.statement();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    ForeignRecord record;
+    SourceRecord checked;
+    checked.fields.resize(3);
+    while (next(record)) {
+        const int number = int(qMin<qint64>(++result.read, INT_MAX));
+        for (size_t i = 0; i < 3; ++i)
+            checked.fields[i] = record.fields[i];
+        const QString fault = recordFault(checked, target.shape(), utf8);
+        if (!fault.isEmpty()) {
+            if (result.errors.size() < kMaxReportedErrors)
+                result.errors.append({number, fault, record.where});
+            ++result.errorCount;
+            continue;
+        }
+        if (result.errorCount > 0)
+            continue;
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray& field = record.fields[size_t(i)];
+            sqlite3_bind_text(insert, i + 1, field.isEmpty() ? "" : field.constData(),
+                              int(field.size()), SQLITE_STATIC);
+        }
+        target.insert(record.where);
+    }
+    if (result.errorCount == 0)
+        target.commit();
+    return result;
+}
+
+qint64 forEachWord(const QString& file, const TakeWord& take) {
+    if (!QFileInfo::exists(file))
+        throw Error(QStringLiteral("%1: no such file").arg(file));
+    Db db = openDb(file, SQLITE_OPEN_READONLY);
+    requireShape(file, db.get());
+    progressTotal(inFile(file, [&] { return countWords(db.get()); }));
+    Statement select = inFile(file, [&] {
+        return prepare(db.get(), QStringLiteral("SELECT Kelime, Anlam1, Anlam2 FROM %1 ORDER BY %2")
+                                     .arg(QLatin1String(store::kTableName), store::orderBySql()));
+    });
+    qint64 count = 0;
+    int rc;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+        take(columnBytes(select.get(), 0), columnBytes(select.get(), 1),
+             columnBytes(select.get(), 2));
+        ++count;
+        progressStep();
+    }
+    if (rc != SQLITE_DONE)
+        throw Error(QStringLiteral("%1: %2").arg(file, engineMessage(db.get())));
+    return count;
+}
+
 bool isLegacyTable(const QString& path) {
     QFile file(path);
     // Opening a directory succeeds, and reading it gives nothing.
@@ -453,6 +511,7 @@ ImportResult importLegacyWords(const QString& file, const QString& source, int c
         reader.open(source, codePage);
         result.codePage = reader.codePage();
         result.claimed = reader.headerRecordCount();
+        progressTotal(result.claimed);
 
         ImportTarget target(file, result);
         sqlite3_stmt* insert = target.statement();
@@ -465,7 +524,7 @@ ImportResult importLegacyWords(const QString& file, const QString& source, int c
                 fault = fieldFault(i, *fields[i], target.shape());
             if (!fault.isEmpty()) {
                 if (result.errors.size() < kMaxReportedErrors)
-                    result.errors.append({record, fault});
+                    result.errors.append({record, fault, {}});
                 ++result.errorCount;
                 continue;
             }
@@ -505,6 +564,7 @@ qint64 exportWords(const QString& file, QIODevice& out, Format format) {
                      {columnBytes(select.get(), 0), columnBytes(select.get(), 1),
                       columnBytes(select.get(), 2)});
         ++count;
+        progressStep();
         if (buffer.size() >= (1 << 16))
             writeOut(out, buffer);
     }

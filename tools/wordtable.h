@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <functional>
 
 namespace tools {
 
@@ -18,6 +20,7 @@ namespace tools {
 struct SourceError {
     int line = 0;
     QString message;
+    QString where; // when set, names the record instead of line ("SOURCE: entry 3 (word)")
 };
 
 // Makes a new file holding an empty word table with its index. Refuses a
@@ -43,6 +46,25 @@ inline constexpr int kMaxReportedErrors = 20;
 // writes nothing (and leaves no file it made). Faults of the source come
 // back in the result; failures of the file or the engine throw store::Error.
 ImportResult importWords(const QString& file, const QString& source, Format format);
+
+// One record of another kind of source, and what names it in messages.
+struct ForeignRecord {
+    std::array<QByteArray, 3> fields; // Kelime, Anlam1, Anlam2, UTF-8 not yet checked
+    QString where;
+};
+// Fills record and returns true, or returns false at the end. A fault of
+// the source that stops the import throws; nothing is written then.
+using NextRecord = std::function<bool(ForeignRecord& record)>;
+
+// importWords() for records that come from elsewhere (a dictionary file):
+// the same checks, the same all or nothing.
+ImportResult importRecords(const QString& file, const NextRecord& next);
+
+// Calls take with the fields of every word of file, in the program's order.
+// Returns the number of words. Throws store::Error.
+using TakeWord = std::function<void(QByteArrayView kelime, QByteArrayView anlam1,
+                                    QByteArrayView anlam2)>;
+qint64 forEachWord(const QString& file, const TakeWord& take);
 
 // Whether the file at path is a legacy Paradox word table, judged by its
 // first bytes whatever its name.
