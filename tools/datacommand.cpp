@@ -27,7 +27,7 @@ struct Command {
     bool takesFormat;
     bool takesForce;
     bool takesCodePage;
-    bool takesInfo;  // --name, --description, --author
+    bool takesInfo; // --name, --description, --author
     bool takesQuiet;
     const char* help;
 };
@@ -369,9 +369,9 @@ int exportToDictionary(Console& console, const QString& file, const QString& out
     QStringList names;
     for (const QString& path : files)
         names << QFileInfo(path).fileName();
-    console.printLine(QStringLiteral("%1: %2 written as a %3 (%4)")
-                          .arg(outPath, words(count), dictionaryName(kind),
-                               names.join(QStringLiteral(", "))));
+    console.printLine(
+        QStringLiteral("%1: %2 written as a %3 (%4)")
+            .arg(outPath, words(count), dictionaryName(kind), names.join(QStringLiteral(", "))));
     return Success;
 }
 
@@ -385,8 +385,8 @@ int exportTo(Console& console, const QStringList& args, std::optional<Format> fo
                                             "ending in .ifo or .index"),
                              &kCommands[2]);
     if (kind)
-        return exportToDictionary(console, file, args[1], *kind, info.value_or(formats::DictionaryInfo{}),
-                                  force);
+        return exportToDictionary(console, file, args[1], *kind,
+                                  info.value_or(formats::DictionaryInfo{}), force);
     if (args.size() == 1) {
         exportWords(file, console.out(), format.value_or(Format::Tsv));
         return Success;
@@ -486,9 +486,8 @@ int runDataCommand(const QStringList& arguments, QIODevice& out, QIODevice& err)
     const bool infoSet =
         parser.isSet(nameOption) || parser.isSet(descriptionOption) || parser.isSet(authorOption);
     if (infoSet && !command->takesInfo)
-        return console.usage(QStringLiteral("%1 takes no --name, --description or --author")
-                                 .arg(name),
-                             command);
+        return console.usage(
+            QStringLiteral("%1 takes no --name, --description or --author").arg(name), command);
     if (parser.isSet(quiet) && !command->takesQuiet)
         return console.usage(QStringLiteral("%1 takes no --quiet").arg(name), command);
     if (args.size() < command->minArguments)

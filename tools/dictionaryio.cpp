@@ -28,9 +28,8 @@ template <typename Reader> DictionaryImport importWith(const QString& file, Read
             return false;
         ++n;
         record.fields = {word.kelime, word.anlam1, word.anlam2};
-        record.where = QStringLiteral("entry %1 (\"%2\")")
-                           .arg(n)
-                           .arg(QString::fromUtf8(word.kelime.left(80)));
+        record.where =
+            QStringLiteral("entry %1 (\"%2\")").arg(n).arg(QString::fromUtf8(word.kelime.left(80)));
         return true;
     });
     out.counts = reader.counts();
@@ -43,8 +42,16 @@ std::optional<Dictionary> dictionaryBySource(const QString& path) {
     const QByteArray start = head(path);
     if (formats::looksLikeStarDictInfo(start))
         return Dictionary::StarDict;
-    if (formats::looksLikeDictdIndex(start))
-        return Dictionary::Dictd;
+    // A word list of three fields can look like an index line, so the name
+    // or the articles beside it must say so too.
+    if (formats::looksLikeDictdIndex(start)) {
+        const QString base = path.endsWith(QLatin1String(".index"), Qt::CaseInsensitive)
+                                 ? path.chopped(6)
+                                 : QString();
+        if (!base.isEmpty() || QFileInfo(path + QLatin1String(".dict")).isFile() ||
+            QFileInfo(path + QLatin1String(".dict.dz")).isFile())
+            return Dictionary::Dictd;
+    }
     return std::nullopt;
 }
 

@@ -1,10 +1,10 @@
 #include "wordtable.h"
 
+#include "progress.h"
 #include "store/engine.h"
 #include "store/error.h"
 #include "store/paradox/paradoxreader.h"
 #include "store/schema.h"
-#include "progress.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -62,8 +62,8 @@ ImportResult importRecords(const QString& file, const NextRecord& next);
 
 // Calls take with the fields of every word of file, in the program's order.
 // Returns the number of words. Throws store::Error.
-using TakeWord = std::function<void(QByteArrayView kelime, QByteArrayView anlam1,
-                                    QByteArrayView anlam2)>;
+using TakeWord =
+    std::function<void(QByteArrayView kelime, QByteArrayView anlam1, QByteArrayView anlam2)>;
 qint64 forEachWord(const QString& file, const TakeWord& take);
 
 // Whether the file at path is a legacy Paradox word table, judged by its

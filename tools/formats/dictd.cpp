@@ -29,15 +29,14 @@ int base64Digit(char c) {
 
 QString baseOf(const QString& indexPath) {
     return indexPath.endsWith(QLatin1String(".index"), Qt::CaseInsensitive) ? indexPath.chopped(6)
-                                                                           : indexPath;
+                                                                            : indexPath;
 }
 
 // White space as the C library's iswspace() has it in a UTF-8 locale: the
 // set dictd's lower-casing turns into blanks.
 bool isCSpace(char32_t c) {
     return (c >= 9 && c <= 13) || c == 32 || c == 0x1680 || (c >= 0x2000 && c <= 0x2006) ||
-           (c >= 0x2008 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x205f ||
-           c == 0x3000;
+           (c >= 0x2008 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x205f || c == 0x3000;
 }
 
 // Unicode's simple lower case, as dictd has it; Qt leaves out the dotted
@@ -63,7 +62,8 @@ QString normalized(QStringView text, bool allchars) {
 }
 
 QString quoted(QByteArrayView word) {
-    return QStringLiteral("\"%1\"").arg(QString::fromUtf8(word.first(qMin<qsizetype>(word.size(), 80))));
+    return QStringLiteral("\"%1\"").arg(
+        QString::fromUtf8(word.first(qMin<qsizetype>(word.size(), 80))));
 }
 
 bool parsesAsNumbered(QByteArrayView text, QByteArray* anlam1, QByteArray* anlam2) {
@@ -114,10 +114,10 @@ void appendIndented(QByteArray& out, QByteArrayView text) {
 } // namespace
 
 bool looksLikeDictdIndex(const QByteArray& data) {
-    // The first few lines decide; the reader checks them all.
+    // The first line decides; the reader checks them all.
     qsizetype pos = 0;
     int lines = 0;
-    while (pos < data.size() && lines < 4) {
+    while (pos < data.size() && lines < 1) {
         const qsizetype end = data.indexOf('\n', pos);
         if (end < 0)
             return lines > 0;
@@ -320,9 +320,8 @@ bool DictdReader::next(Word& word) {
     const QByteArrayView key = text.sliced(e.key, e.keyLength);
     const QByteArrayView written = text.sliced(e.word, e.wordLength);
     if (!key.isValidUtf8() || !written.isValidUtf8())
-        throw Error(QStringLiteral("%1: line %2: the headword is not UTF-8")
-                        .arg(m_indexPath)
-                        .arg(e.line));
+        throw Error(
+            QStringLiteral("%1: line %2: the headword is not UTF-8").arg(m_indexPath).arg(e.line));
     QByteArray article = m_dict->read(e.offset, e.size);
     if (!article.isValidUtf8())
         throw Error(QStringLiteral("%1: the article of %2 (line %3 of %4) is not UTF-8")
@@ -352,9 +351,9 @@ bool DictdReader::next(Word& word) {
             if (!hasOriginal)
                 word.kelime = candidate.trimmed().toByteArray();
             const QByteArrayView remainder = first.sliced(cut).trimmed();
-            const QByteArrayView after =
-                lineEnd < article.size() ? QByteArrayView(article).sliced(lineEnd + 1)
-                                         : QByteArrayView();
+            const QByteArrayView after = lineEnd < article.size()
+                                             ? QByteArrayView(article).sliced(lineEnd + 1)
+                                             : QByteArrayView();
             if (remainder.isEmpty()) {
                 body = after;
             } else {
@@ -394,11 +393,12 @@ void writeDictd(const QString& indexPath, const WordList& words, const Dictionar
             faults << QStringLiteral("  word %1: %2").arg(quoted(k), fault);
     }
     if (faultCount > 0)
-        throw Error(QStringLiteral("%1: %2 words cannot be written as dictd; nothing written:\n%3%4")
-                        .arg(indexPath)
-                        .arg(faultCount)
-                        .arg(faults.join(QLatin1Char('\n')))
-                        .arg(faultCount > 20 ? QStringLiteral("\n  ...") : QString()));
+        throw Error(
+            QStringLiteral("%1: %2 words cannot be written as dictd; nothing written:\n%3%4")
+                .arg(indexPath)
+                .arg(faultCount)
+                .arg(faults.join(QLatin1Char('\n')))
+                .arg(faultCount > 20 ? QStringLiteral("\n  ...") : QString()));
 
     const QString name = info.name.isEmpty() ? QFileInfo(baseOf(indexPath)).fileName() : info.name;
     QByteArray infoText = name.toUtf8() + "\n";
@@ -428,7 +428,8 @@ void writeDictd(const QString& indexPath, const WordList& words, const Dictionar
         keys.append(key);
     }
     auto keyOf = [&](qsizetype i) {
-        return QByteArrayView(keys.constData() + keyRefs[size_t(i)].first, keyRefs[size_t(i)].second);
+        return QByteArrayView(keys.constData() + keyRefs[size_t(i)].first,
+                              keyRefs[size_t(i)].second);
     };
     std::vector<qsizetype> order(static_cast<size_t>(total));
     for (qsizetype i = 0; i < total; ++i)

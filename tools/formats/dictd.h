@@ -64,8 +64,8 @@ public:
 
 private:
     struct Entry {
-        qsizetype line;            // from 1
-        qsizetype key, keyLength;  // in m_index
+        qsizetype line;             // from 1
+        qsizetype key, keyLength;   // in m_index
         qsizetype word, wordLength; // the fourth column, or the key again
         qint64 offset, size;
     };

@@ -66,10 +66,12 @@ GzipHeader parseHeader(const uchar* p, qint64 size, const QString& path) {
                 h.chunkLength = le16(field + 2);
                 const qint64 count = le16(field + 4);
                 if (6 + 2 * count != len)
-                    throw damaged(path, QStringLiteral("the dictzip table's length does not fit its "
-                                                       "chunk count"));
+                    throw damaged(path,
+                                  QStringLiteral("the dictzip table's length does not fit its "
+                                                 "chunk count"));
                 if (h.chunkLength == 0 && count > 0)
-                    throw damaged(path, QStringLiteral("the dictzip table gives chunks of no length"));
+                    throw damaged(path,
+                                  QStringLiteral("the dictzip table gives chunks of no length"));
                 h.chunkSizes.reserve(size_t(count));
                 for (qint64 i = 0; i < count; ++i)
                     h.chunkSizes.push_back(le16(field + 6 + 2 * i));
@@ -163,8 +165,9 @@ QByteArray gunzip(const QByteArray& data, const QString& what) {
     const char* message = z.msg;
     inflateEnd(&z);
     if (rc != Z_STREAM_END)
-        throw damaged(what, rc == Z_DATA_ERROR && message ? QString::fromUtf8(message)
-                                                          : QStringLiteral("the stream is cut off"));
+        throw damaged(what, rc == Z_DATA_ERROR && message
+                                ? QString::fromUtf8(message)
+                                : QStringLiteral("the stream is cut off"));
     return out;
 }
 
@@ -198,6 +201,8 @@ ArticleFile::ArticleFile(const QString& path) : m_path(path), m_file(path) {
                                         : copy,
                          path);
         m_plain = true;
+        m_file.unmap(const_cast<uchar*>(m_mapped));
+        m_mapped = nullptr; // the text is m_whole now
         m_size = m_whole.size();
         return;
     }
@@ -219,7 +224,8 @@ ArticleFile::ArticleFile(const QString& path) : m_path(path), m_file(path) {
     const qint64 before = (count - 1) * m_chunkLength;
     const qint64 last = qint64(quint32(isize - quint32(before)));
     if (last > m_chunkLength || (last == 0 && count > 1))
-        throw damaged(path, QStringLiteral("the size in the trailer does not fit the dictzip table"));
+        throw damaged(path,
+                      QStringLiteral("the size in the trailer does not fit the dictzip table"));
     m_size = before + last;
 }
 

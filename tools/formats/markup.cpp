@@ -7,35 +7,35 @@ namespace {
 
 const QHash<QString, char32_t>& namedEntities() {
     static const QHash<QString, char32_t> names = {
-        {QStringLiteral("amp"), U'&'},       {QStringLiteral("lt"), U'<'},
-        {QStringLiteral("gt"), U'>'},        {QStringLiteral("quot"), U'"'},
-        {QStringLiteral("apos"), U'\''},     {QStringLiteral("nbsp"), U'\u00a0'},
-        {QStringLiteral("shy"), U'\u00ad'},  {QStringLiteral("copy"), U'\u00a9'},
-        {QStringLiteral("reg"), U'\u00ae'},  {QStringLiteral("deg"), U'\u00b0'},
+        {QStringLiteral("amp"), U'&'},         {QStringLiteral("lt"), U'<'},
+        {QStringLiteral("gt"), U'>'},          {QStringLiteral("quot"), U'"'},
+        {QStringLiteral("apos"), U'\''},       {QStringLiteral("nbsp"), U'\u00a0'},
+        {QStringLiteral("shy"), U'\u00ad'},    {QStringLiteral("copy"), U'\u00a9'},
+        {QStringLiteral("reg"), U'\u00ae'},    {QStringLiteral("deg"), U'\u00b0'},
         {QStringLiteral("middot"), U'\u00b7'}, {QStringLiteral("laquo"), U'\u00ab'},
-        {QStringLiteral("raquo"), U'\u00bb'}, {QStringLiteral("times"), U'\u00d7'},
+        {QStringLiteral("raquo"), U'\u00bb'},  {QStringLiteral("times"), U'\u00d7'},
         {QStringLiteral("divide"), U'\u00f7'}, {QStringLiteral("ndash"), U'\u2013'},
-        {QStringLiteral("mdash"), U'\u2014'}, {QStringLiteral("lsquo"), U'\u2018'},
-        {QStringLiteral("rsquo"), U'\u2019'}, {QStringLiteral("ldquo"), U'\u201c'},
-        {QStringLiteral("rdquo"), U'\u201d'}, {QStringLiteral("bull"), U'\u2022'},
+        {QStringLiteral("mdash"), U'\u2014'},  {QStringLiteral("lsquo"), U'\u2018'},
+        {QStringLiteral("rsquo"), U'\u2019'},  {QStringLiteral("ldquo"), U'\u201c'},
+        {QStringLiteral("rdquo"), U'\u201d'},  {QStringLiteral("bull"), U'\u2022'},
         {QStringLiteral("hellip"), U'\u2026'}, {QStringLiteral("euro"), U'\u20ac'},
-        {QStringLiteral("trade"), U'\u2122'}, {QStringLiteral("larr"), U'\u2190'},
-        {QStringLiteral("rarr"), U'\u2192'}, {QStringLiteral("sect"), U'\u00a7'},
-        {QStringLiteral("para"), U'\u00b6'}, {QStringLiteral("iexcl"), U'\u00a1'},
+        {QStringLiteral("trade"), U'\u2122'},  {QStringLiteral("larr"), U'\u2190'},
+        {QStringLiteral("rarr"), U'\u2192'},   {QStringLiteral("sect"), U'\u00a7'},
+        {QStringLiteral("para"), U'\u00b6'},   {QStringLiteral("iexcl"), U'\u00a1'},
         {QStringLiteral("iquest"), U'\u00bf'}, {QStringLiteral("ccedil"), U'\u00e7'},
         {QStringLiteral("Ccedil"), U'\u00c7'}, {QStringLiteral("ouml"), U'\u00f6'},
-        {QStringLiteral("Ouml"), U'\u00d6'}, {QStringLiteral("uuml"), U'\u00fc'},
-        {QStringLiteral("Uuml"), U'\u00dc'}, {QStringLiteral("acirc"), U'\u00e2'},
-        {QStringLiteral("icirc"), U'\u00ee'}, {QStringLiteral("ucirc"), U'\u00fb'},
+        {QStringLiteral("Ouml"), U'\u00d6'},   {QStringLiteral("uuml"), U'\u00fc'},
+        {QStringLiteral("Uuml"), U'\u00dc'},   {QStringLiteral("acirc"), U'\u00e2'},
+        {QStringLiteral("icirc"), U'\u00ee'},  {QStringLiteral("ucirc"), U'\u00fb'},
     };
     return names;
 }
 
 bool isBlockElement(QStringView name) {
-    static const char* const blocks[] = {"p",   "div", "li",  "tr",         "h1", "h2",  "h3",
-                                         "h4",  "h5",  "h6",  "blockquote", "ul", "ol",  "table",
-                                         "dl",  "dt",  "dd",  "pre",        "hr", "br",  "section",
-                                         "article", "header", "footer"};
+    static const char* const blocks[] = {
+        "p",  "div", "li",         "tr", "h1",      "h2",      "h3",     "h4",
+        "h5", "h6",  "blockquote", "ul", "ol",      "table",   "dl",     "dt",
+        "dd", "pre", "hr",         "br", "section", "article", "header", "footer"};
     for (const char* b : blocks) {
         if (name == QLatin1String(b))
             return true;
@@ -54,7 +54,8 @@ QString decodeReference(const QString& text, qsizetype pos, qsizetype& length) {
     char32_t code = 0;
     if (body.startsWith(QLatin1Char('#'))) {
         bool ok = false;
-        const bool hex = body.size() > 1 && (body[1] == QLatin1Char('x') || body[1] == QLatin1Char('X'));
+        const bool hex =
+            body.size() > 1 && (body[1] == QLatin1Char('x') || body[1] == QLatin1Char('X'));
         const uint value = hex ? body.sliced(2).toUInt(&ok, 16) : body.sliced(1).toUInt(&ok, 10);
         if (!ok || value == 0 || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
             return {};
@@ -106,15 +107,12 @@ QString markupToText(const QString& text, Markup markup) {
     QString out;
     out.reserve(text.size());
     int preDepth = 0;
-    bool skipping = false; // inside <script> or <style>
-    QString skipEnd;
     for (qsizetype i = 0; i < text.size();) {
         const QChar c = text[i];
         if (c == QLatin1Char('<')) {
             const qsizetype close = text.indexOf(QLatin1Char('>'), i + 1);
             if (close < 0) { // a lone '<' is text
-                if (!skipping)
-                    out += c;
+                out += c;
                 ++i;
                 continue;
             }
@@ -131,19 +129,18 @@ QString markupToText(const QString& text, Markup markup) {
             if (closing)
                 tag = tag.sliced(1);
             qsizetype nameEnd = 0;
-            while (nameEnd < tag.size() && (tag[nameEnd].isLetterOrNumber() ||
-                                            tag[nameEnd] == QLatin1Char('_') ||
-                                            tag[nameEnd] == QLatin1Char('-')))
+            while (nameEnd < tag.size() &&
+                   (tag[nameEnd].isLetterOrNumber() || tag[nameEnd] == QLatin1Char('_') ||
+                    tag[nameEnd] == QLatin1Char('-')))
                 ++nameEnd;
             const QString name = tag.first(nameEnd).toString().toLower();
-            if (skipping) {
-                if (closing && name == skipEnd)
-                    skipping = false;
-                continue;
-            }
-            if (html && !closing && (name == QLatin1String("script") || name == QLatin1String("style"))) {
-                skipping = !tag.endsWith(QLatin1Char('/'));
-                skipEnd = name;
+            if (html && !closing && !tag.endsWith(QLatin1Char('/')) &&
+                (name == QLatin1String("script") || name == QLatin1String("style"))) {
+                // Their text is code, with '<' of its own: skip to the end tag.
+                const qsizetype end =
+                    text.indexOf(QLatin1String("</") + name, i, Qt::CaseInsensitive);
+                const qsizetype after = end < 0 ? -1 : text.indexOf(QLatin1Char('>'), end);
+                i = after < 0 ? text.size() : after + 1;
                 continue;
             }
             if (name == QLatin1String("br")) {
@@ -158,10 +155,6 @@ QString markupToText(const QString& text, Markup markup) {
                 endLine(out);
             continue;
         }
-        if (skipping) {
-            ++i;
-            continue;
-        }
         if (c == QLatin1Char('&')) {
             qsizetype length = 0;
             const QString decoded = decodeReference(text, i, length);
@@ -171,9 +164,11 @@ QString markupToText(const QString& text, Markup markup) {
                 continue;
             }
         }
-        if (html && preDepth == 0 && (c == QLatin1Char(' ') || c == QLatin1Char('\n') ||
-                                      c == QLatin1Char('\t') || c == QLatin1Char('\r'))) {
-            if (!out.isEmpty() && !out.endsWith(QLatin1Char(' ')) && !out.endsWith(QLatin1Char('\n')))
+        if (html && preDepth == 0 &&
+            (c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\t') ||
+             c == QLatin1Char('\r'))) {
+            if (!out.isEmpty() && !out.endsWith(QLatin1Char(' ')) &&
+                !out.endsWith(QLatin1Char('\n')))
                 out += QLatin1Char(' ');
             ++i;
             continue;

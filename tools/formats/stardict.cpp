@@ -16,7 +16,7 @@ constexpr qint64 kMaxInfoSize = 1 << 20;
 
 QString baseOf(const QString& ifoPath) {
     return ifoPath.endsWith(QLatin1String(".ifo"), Qt::CaseInsensitive) ? ifoPath.chopped(4)
-                                                                       : ifoPath;
+                                                                        : ifoPath;
 }
 
 QByteArray readWhole(const QString& path) {
@@ -44,7 +44,8 @@ bool isTextType(char t) {
 }
 
 QString quoted(QByteArrayView word) {
-    return QStringLiteral("\"%1\"").arg(QString::fromUtf8(word.first(qMin<qsizetype>(word.size(), 80))));
+    return QStringLiteral("\"%1\"").arg(
+        QString::fromUtf8(word.first(qMin<qsizetype>(word.size(), 80))));
 }
 
 // The text of one part, plain, as UTF-8.
@@ -148,8 +149,9 @@ StarDictReader::StarDictReader(const QString& ifoPath) : m_ifo(ifoPath) {
         }
     }
     if (version != QLatin1String("2.4.2") && version != QLatin1String("3.0.0"))
-        throw Error(QStringLiteral("%1: version \"%2\" is not one this program reads (2.4.2, 3.0.0)")
-                        .arg(ifoPath, version));
+        throw Error(
+            QStringLiteral("%1: version \"%2\" is not one this program reads (2.4.2, 3.0.0)")
+                .arg(ifoPath, version));
     if (offsetBits == 64 && version != QLatin1String("3.0.0"))
         throw Error(QStringLiteral("%1: idxoffsetbits=64 needs version 3.0.0").arg(ifoPath));
     if (wordCount < 0)
@@ -176,8 +178,9 @@ StarDictReader::StarDictReader(const QString& ifoPath) : m_ifo(ifoPath) {
         m_idxPath = base + QLatin1String(".idx.gz");
         m_index = gunzip(readWhole(m_idxPath), m_idxPath);
     } else {
-        throw Error(QStringLiteral("%1: the index is missing: neither %2.idx nor %2.idx.gz is there")
-                        .arg(ifoPath, QFileInfo(base).fileName()));
+        throw Error(
+            QStringLiteral("%1: the index is missing: neither %2.idx nor %2.idx.gz is there")
+                .arg(ifoPath, QFileInfo(base).fileName()));
     }
     if (m_index.size() != idxFileSize)
         throw Error(QStringLiteral("%1: %2 bytes, but idxfilesize in %3 says %4")
@@ -202,8 +205,8 @@ StarDictReader::StarDictReader(const QString& ifoPath) : m_ifo(ifoPath) {
             offset = (offset << 32) | be32(p + 4);
         const quint64 size = be32(p + offsetBits / 8);
         if (offset > dictSize || size > dictSize - offset)
-            throw Error(QStringLiteral("%1: %2: its article (bytes %3 to %4) lies past the end of "
-                                       "%5 (%6 bytes)")
+            throw Error(QStringLiteral("%1: its article (bytes %2 to %3) lies past the end of "
+                                       "%4 (%5 bytes)")
                             .arg(entryName(m_index, pos, nul - pos, n))
                             .arg(offset)
                             .arg(offset + size)
@@ -232,11 +235,12 @@ StarDictReader::StarDictReader(const QString& ifoPath) : m_ifo(ifoPath) {
                                 .arg(n));
             const quint32 target = be32(m_syn.constData() + nul + 1);
             if (target >= m_entries.size())
-                throw Error(QStringLiteral("%1: %2 points to entry %3; the index has %4")
-                                .arg(entryName(m_syn, pos, nul - pos, n).replace(
-                                    QStringLiteral("entry"), QStringLiteral("synonym")))
-                                .arg(quint64(target) + 1)
-                                .arg(m_entries.size()));
+                throw Error(
+                    QStringLiteral("%1: %2 points to entry %3; the index has %4")
+                        .arg(entryName(m_syn, pos, nul - pos, n)
+                                 .replace(QStringLiteral("entry"), QStringLiteral("synonym")))
+                        .arg(quint64(target) + 1)
+                        .arg(m_entries.size()));
             m_synonyms.push_back({pos, nul - pos, target});
             pos = nul + 5;
         }
@@ -278,8 +282,8 @@ bool StarDictReader::meanings(size_t i, Word& word, bool count) {
             ++leftOut;
     };
     const auto cut = [&] {
-        return Error(QStringLiteral("%1: its article is cut off: a part runs past its end")
-                         .arg(where));
+        return Error(
+            QStringLiteral("%1: its article is cut off: a part runs past its end").arg(where));
     };
     qsizetype pos = 0;
     const qsizetype size = data.size();
@@ -369,9 +373,8 @@ bool StarDictReader::next(Word& word) {
         const Synonym& s = m_synonyms[n];
         const QByteArrayView headword(m_syn.constData() + s.word, s.length);
         if (!headword.isValidUtf8())
-            throw Error(QStringLiteral("%1: synonym %2: the word is not UTF-8")
-                            .arg(m_synPath)
-                            .arg(n + 1));
+            throw Error(
+                QStringLiteral("%1: synonym %2: the word is not UTF-8").arg(m_synPath).arg(n + 1));
         if (!meanings(s.target, word, false))
             continue; // its entry was skipped, and counted, already
         word.kelime = headword.toByteArray();
@@ -395,7 +398,8 @@ void writeStarDict(const QString& ifoPath, WordList& words, const DictionaryInfo
         if (k.contains('\0'))
             fault = QStringLiteral("the headword holds a NUL character");
         else if (k.size() >= 256)
-            fault = QStringLiteral("the headword is %1 bytes long; StarDict allows 255").arg(k.size());
+            fault =
+                QStringLiteral("the headword is %1 bytes long; StarDict allows 255").arg(k.size());
         else if (words.anlam1(i).contains('\0') || words.anlam2(i).contains('\0'))
             fault = QStringLiteral("a meaning holds a NUL character, which StarDict cannot carry");
         if (fault.isEmpty())
@@ -404,11 +408,12 @@ void writeStarDict(const QString& ifoPath, WordList& words, const DictionaryInfo
             faults << QStringLiteral("  word %1: %2").arg(quoted(k), fault);
     }
     if (faultCount > 0)
-        throw Error(QStringLiteral("%1: %2 words cannot be written as StarDict; nothing written:\n%3%4")
-                        .arg(ifoPath)
-                        .arg(faultCount)
-                        .arg(faults.join(QLatin1Char('\n')))
-                        .arg(faultCount > 20 ? QStringLiteral("\n  ...") : QString()));
+        throw Error(
+            QStringLiteral("%1: %2 words cannot be written as StarDict; nothing written:\n%3%4")
+                .arg(ifoPath)
+                .arg(faultCount)
+                .arg(faults.join(QLatin1Char('\n')))
+                .arg(faultCount > 20 ? QStringLiteral("\n  ...") : QString()));
 
     words.sort([](QByteArrayView a, QByteArrayView b) { return starDictCompare(a, b) < 0; });
 

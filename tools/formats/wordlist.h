@@ -50,11 +50,11 @@ struct DictionaryInfo {
 
 // The counts a reader keeps of what it left out or added.
 struct ReadCounts {
-    qint64 entries = 0;        // index entries read, metadata not included
-    qint64 noText = 0;         // entries skipped: nothing but pictures, sounds, resources
-    qint64 partsLeftOut = 0;   // non-text parts left out of entries that had text too
-    qint64 synonyms = 0;       // synonyms added as words of their own
-    qint64 metadata = 0;       // metadata entries (dictd 00-database-*)
+    qint64 entries = 0;      // index entries read, metadata not included
+    qint64 noText = 0;       // entries skipped: nothing but pictures, sounds, resources
+    qint64 partsLeftOut = 0; // non-text parts left out of entries that had text too
+    qint64 synonyms = 0;     // synonyms added as words of their own
+    qint64 metadata = 0;     // metadata entries (dictd 00-database-*)
 };
 
 } // namespace formats
