@@ -348,7 +348,7 @@ bool DictdReader::next(Word& word) {
         if (candidate == written ||
             (!candidate.trimmed().isEmpty() &&
              normalized(QString::fromUtf8(candidate), m_allchars) == keyText)) {
-            if (!hasOriginal)
+            if (!hasOriginal && candidate != written)
                 word.kelime = candidate.trimmed().toByteArray();
             const QByteArrayView remainder = first.sliced(cut).trimmed();
             const QByteArrayView after = lineEnd < article.size()
@@ -384,7 +384,8 @@ void writeDictd(const QString& indexPath, const WordList& words, const Dictionar
         else if (k.contains('\0') || words.anlam1(i).contains('\0') ||
                  words.anlam2(i).contains('\0'))
             fault = QStringLiteral("it holds a NUL character, which dictd cannot carry");
-        else if (k.startsWith("00-database-") || k.startsWith("00database"))
+        else if (const QByteArray key = dictdKey(k);
+                 key.startsWith("00-database") || key.startsWith("00database"))
             fault = QStringLiteral("dictd keeps headwords beginning with 00-database for its "
                                    "metadata");
         if (fault.isEmpty())
