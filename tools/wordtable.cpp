@@ -477,6 +477,9 @@ qint64 forEachWord(const QString& file, const TakeWord& take) {
         throw Error(QStringLiteral("%1: no such file").arg(file));
     Db db = openDb(file, SQLITE_OPEN_READONLY);
     requireShape(file, db.get());
+    // Mapped, the walk in the program's order reads its pages without a
+    // system call each.
+    sqlite3_exec(db.get(), "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
     progressTotal(inFile(file, [&] { return countWords(db.get()); }));
     Statement select = inFile(file, [&] {
         return prepare(db.get(), QStringLiteral("SELECT Kelime, Anlam1, Anlam2 FROM %1 ORDER BY %2")

@@ -2,6 +2,7 @@
 
 #include "formaterror.h"
 
+#include <thread>
 #include <zlib.h>
 
 namespace formats {
@@ -272,6 +273,49 @@ QByteArray ArticleFile::read(qint64 offset, qint64 length) {
     return out;
 }
 
+namespace {
+
+// Compresses chunks [first, last) of text with a stream of its own, each
+// chunk ending in a full flush. A full flush leaves nothing for the next
+// chunk to refer to, so streams made apart join into one.
+struct Compressed {
+    QByteArray body;
+    std::vector<quint16> sizes;
+    bool ok = true;
+};
+
+void compressChunks(const QByteArray& text, qint64 first, qint64 last, int level, Compressed& out) {
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        out.ok = false;
+        return;
+    }
+    QByteArray buffer(int(deflateBound(&z, kChunkLength) + 64), Qt::Uninitialized);
+    out.body.reserve(qsizetype((last - first) * kChunkLength / 3));
+    for (qint64 i = first; i < last && out.ok; ++i) {
+        const qint64 from = i * kChunkLength;
+        const qint64 length = qMin(kChunkLength, qint64(text.size()) - from);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.constData() + from));
+        z.avail_in = uInt(length);
+        qint64 produced = 0;
+        int rc;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            z.avail_out = uInt(buffer.size());
+            rc = deflate(&z, Z_FULL_FLUSH);
+            const qint64 n = buffer.size() - qint64(z.avail_out);
+            out.body.append(buffer.constData(), qsizetype(n));
+            produced += n;
+        } while (z.avail_out == 0 && rc == Z_OK);
+        if (rc != Z_OK || produced > 0xffff)
+            out.ok = false;
+        out.sizes.push_back(quint16(produced));
+    }
+    deflateEnd(&z);
+}
+
+} // namespace
+
 QByteArray dictzip(const QByteArray& text, const QString& what, int level) {
     const qint64 count = qMax<qint64>(1, (text.size() + kChunkLength - 1) / kChunkLength);
     const qint64 tableLength = 6 + 2 * count;
@@ -280,46 +324,30 @@ QByteArray dictzip(const QByteArray& text, const QString& what, int level) {
                                    "index")
                         .arg(what)
                         .arg(text.size()));
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw Error(QStringLiteral("%1: cannot start the compressor").arg(what));
+    // The chunks are independent, so the processors share them.
+    const qint64 threads =
+        qBound<qint64>(1, std::thread::hardware_concurrency(), qMin<qint64>(4, count / 8 + 1));
+    std::vector<Compressed> parts(static_cast<size_t>(threads));
+    std::vector<std::thread> workers;
+    for (qint64 t = 1; t < threads; ++t)
+        workers.emplace_back(compressChunks, std::cref(text), count * t / threads,
+                             count * (t + 1) / threads, level, std::ref(parts[size_t(t)]));
+    compressChunks(text, 0, count / threads, level, parts[0]);
+    for (std::thread& w : workers)
+        w.join();
     QByteArray body;
-    body.reserve(text.size() / 3 + 1024);
     std::vector<quint16> sizes;
-    QByteArray buffer(int(deflateBound(&z, kChunkLength) + 64), Qt::Uninitialized);
-    // Every chunk ends in a full flush and the stream's last, empty block
-    // comes after the last chunk, outside the table: readers such as dictd
-    // inflate a chunk and expect the stream to go on.
-    auto run = [&](const char* data, qint64 length, int flush) {
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-        z.avail_in = uInt(length);
-        qint64 produced = 0;
-        int rc;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
-            z.avail_out = uInt(buffer.size());
-            rc = deflate(&z, flush);
-            const qint64 n = buffer.size() - qint64(z.avail_out);
-            body.append(buffer.constData(), qsizetype(n));
-            produced += n;
-        } while (z.avail_out == 0 && rc == Z_OK);
-        return std::pair(rc, produced);
-    };
-    for (qint64 i = 0; i < count; ++i) {
-        const qint64 from = i * kChunkLength;
-        const qint64 length = qMin(kChunkLength, qint64(text.size()) - from);
-        const auto [rc, chunkSize] = run(text.constData() + from, length, Z_FULL_FLUSH);
-        if (rc != Z_OK || chunkSize > 0xffff) {
-            deflateEnd(&z);
-            throw Error(QStringLiteral("%1: compressing chunk %2 failed").arg(what).arg(i + 1));
-        }
-        sizes.push_back(quint16(chunkSize));
+    for (Compressed& part : parts) {
+        if (!part.ok)
+            throw Error(QStringLiteral("%1: compressing the articles failed").arg(what));
+        body.append(part.body);
+        part.body = QByteArray();
+        sizes.insert(sizes.end(), part.sizes.begin(), part.sizes.end());
     }
-    if (run(nullptr, 0, Z_FINISH).first != Z_STREAM_END) {
-        deflateEnd(&z);
-        throw Error(QStringLiteral("%1: compressing failed").arg(what));
-    }
-    deflateEnd(&z);
+    // The stream's last block, empty, after the last chunk and outside the
+    // table: readers such as dictd inflate a chunk and expect the stream to
+    // go on.
+    body.append("\x03\x00", 2);
 
     QByteArray out;
     out.reserve(body.size() + 32 + 2 * qsizetype(count));

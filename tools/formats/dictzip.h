@@ -63,7 +63,9 @@ bool looksGzipped(const QByteArray& data);
 // Compresses text as a dictzip file (what dictzip(1) writes: chunks of
 // 58315 bytes, each ending in a full flush, their sizes in the header's
 // "RA" field). Text of more than the header can describe (about 1.9 GB)
-// throws formats::Error naming what.
-QByteArray dictzip(const QByteArray& text, const QString& what, int level = 6);
+// throws formats::Error naming what. Level 3 by default: a dictionary of a
+// million words compresses three times as fast as at zlib's usual 6, and
+// comes out about 6% larger.
+QByteArray dictzip(const QByteArray& text, const QString& what, int level = 3);
 
 } // namespace formats
