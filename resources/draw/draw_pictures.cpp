@@ -24,7 +24,8 @@
 
 namespace {
 
-// Credits. Change these to the team's real names and addresses.
+// Credits. Change these to the team's real names and addresses, and the
+// about window's description of its picture with them.
 const QString kContentHeading = QStringLiteral("İçerik");
 const QString kContentName = QStringLiteral("Sarvelik Sözlük Ekibi");
 const QString kContentWeb = QStringLiteral("sozluk.sarvelik.example");
