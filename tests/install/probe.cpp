@@ -13,6 +13,9 @@
 //   SARVELIK_PROBE_TEXT      added to the end of that word's first meaning
 //   SARVELIK_PROBE_EXPECT    "write": the change must be posted;
 //                            "refuse": the table is read-only for this user
+//   SARVELIK_PROBE_HOLD      for a screenshot: seconds to keep the search by
+//                            word on screen after "probe: holding"; the run
+//                            then ends without opening the entry window
 // Prints "probe: ..." lines; "probe: FAIL ..." for each failed check and
 // "probe: done" at the end of a run that got through.
 #include <QAbstractItemView>
@@ -150,6 +153,10 @@ void search(QWidget* form, const QString& mode, const QString& text) {
     check(!words.isEmpty(), QStringLiteral("%1 search for \"%2\" found nothing").arg(mode, text));
     for (const QString& w : std::as_const(words))
         say(QStringLiteral("%1-hit: %2").arg(mode, w));
+    if (const int hold = env("SARVELIK_PROBE_HOLD").toInt(); hold > 0) {
+        say(QStringLiteral("holding"));
+        QTest::qWait(hold * 1000);
+    }
     if (!words.isEmpty()) {
         auto* memo1 = child<QPlainTextEdit>(form, "DBMemo1");
         auto* memo2 = child<QPlainTextEdit>(form, "DBMemo2");
@@ -222,9 +229,12 @@ void run() {
     check(g_boxes.isEmpty(), QStringLiteral("error boxes at start-up"));
     inModal(main, Qt::Key_F8, Qt::NoModifier, "ara_form",
             [](QWidget* w) { search(w, QStringLiteral("word"), env("SARVELIK_PROBE_PREFIX")); });
-    inModal(main, Qt::Key_F9, Qt::NoModifier, "ara_form",
-            [](QWidget* w) { search(w, QStringLiteral("meaning"), env("SARVELIK_PROBE_MEANING")); });
-    inModal(main, Qt::Key_J, Qt::ControlModifier, "giris_form", entry);
+    if (env("SARVELIK_PROBE_HOLD").toInt() == 0) {
+        inModal(main, Qt::Key_F9, Qt::NoModifier, "ara_form", [](QWidget* w) {
+            search(w, QStringLiteral("meaning"), env("SARVELIK_PROBE_MEANING"));
+        });
+        inModal(main, Qt::Key_J, Qt::ControlModifier, "giris_form", entry);
+    }
     say(g_failures == 0 ? QStringLiteral("done") : QStringLiteral("finished with failures"));
     main->close();
 }
