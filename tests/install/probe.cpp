@@ -99,23 +99,44 @@ void watchErrorBoxes() {
     timer->start(50);
 }
 
-// Runs act once the modal window named `name` shows, then closes it with
-// Escape; the key that opens it is pressed in the main window meanwhile.
+// Keys reach a window's shortcuts only while it is the active one. Some
+// platforms (offscreen among them) leave it to the program to ask.
+void activate(QWidget* w) {
+    if (QApplication::activeWindow() == w)
+        return;
+    w->activateWindow();
+    if (QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 2000))
+        return;
+    // A window that was active once is made so again after another one.
+    QWidget other;
+    other.setGeometry(0, 0, 10, 10);
+    other.show();
+    other.activateWindow();
+    waitFor([&] { return QApplication::activeWindow() == &other; }, QStringLiteral("a window"));
+    other.hide();
+    w->activateWindow();
+    waitFor([w] { return QApplication::activeWindow() == w; }, QStringLiteral("the main window"));
+}
+
+// Presses the key that shows the modal window `name` in the main window; act
+// runs once it shows, and Escape closes it.
 void inModal(QWidget* main, Qt::Key key, Qt::KeyboardModifiers mods, const char* name,
              const std::function<void(QWidget*)>& act) {
+    activate(main);
+    // Queued only now: waiting for the activation runs timers too.
     QTimer::singleShot(0, qApp, [name, act] {
         QWidget* w = nullptr;
         if (!waitFor([&] { return (w = window(name)) && w->isVisible(); }, QLatin1String(name)))
             return;
         act(w);
-        QTest::keyClick(w, Qt::Key_Escape);
-        // Should Escape not close it, the run must still end.
-        if (w->isVisible()) {
-            fail(QStringLiteral("%1 did not close on Escape").arg(QLatin1String(name)));
-            w->close();
-        }
+        // To the focused control, as a keyboard sends it. The window hides
+        // once this returns to its loop; should it not, the watchdog ends
+        // the run.
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
     });
     QTest::keyClick(main, key, mods);
+    QWidget* w = window(name);
+    check(w && !w->isVisible(), QStringLiteral("%1 is still shown").arg(QLatin1String(name)));
 }
 
 QStringList listed(QAbstractItemView* grid) {
