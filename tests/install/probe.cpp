@@ -167,8 +167,7 @@ void search(QWidget* form, const QString& mode, const QString& text) {
     waitFor(
         [&] {
             words = listed(grid);
-            return status(form) ==
-                   QStringLiteral("Listelenen Kayıt  : %1").arg(words.size());
+            return status(form) == QStringLiteral("Listelenen Kayıt  : %1").arg(words.size());
         },
         QStringLiteral("the count of listed words"));
     check(!words.isEmpty(), QStringLiteral("%1 search for \"%2\" found nothing").arg(mode, text));
@@ -207,10 +206,13 @@ void entry(QWidget* form) {
     jump->setText(word);
     QTest::mouseClick(go, Qt::LeftButton);
     const QModelIndex current = grid->currentIndex();
-    check(current.data().toString() == word,
-          QStringLiteral("the jump to \"%1\" stands on \"%2\"").arg(word, current.data().toString()));
+    check(
+        current.data().toString() == word,
+        QStringLiteral("the jump to \"%1\" stands on \"%2\"").arg(word, current.data().toString()));
     const QString before = memo->toPlainText();
-    say(QStringLiteral("entry: %1 rows, on %2").arg(grid->model()->rowCount()).arg(current.data().toString()));
+    say(QStringLiteral("entry: %1 rows, on %2")
+            .arg(grid->model()->rowCount())
+            .arg(current.data().toString()));
 
     // As a user would: the caret at the end of the first meaning, typing.
     memo->setFocus();
@@ -218,7 +220,8 @@ void entry(QWidget* form) {
     type(memo, added);
     const int boxesBefore = int(g_boxes.size());
     if (mayWrite) {
-        check(memo->toPlainText() == before + added, QStringLiteral("the typed text is not in the box"));
+        check(memo->toPlainText() == before + added,
+              QStringLiteral("the typed text is not in the box"));
         check(post->isEnabled(), QStringLiteral("Post is disabled for a member of the group"));
         QTest::mouseClick(post, Qt::LeftButton);
         QTest::qWait(200);
@@ -236,10 +239,12 @@ void entry(QWidget* form) {
           QStringLiteral("Post or Edit is enabled on a read-only table"));
     edit->setEnabled(true);
     QTest::mouseClick(edit, Qt::LeftButton);
-    waitFor([&] { return g_boxes.size() > boxesBefore; }, QStringLiteral("the read-only error box"));
+    waitFor([&] { return g_boxes.size() > boxesBefore; },
+            QStringLiteral("the read-only error box"));
     if (g_boxes.size() > boxesBefore)
         say(QStringLiteral("entry: refused: ") + g_boxes.last());
-    check(memo->toPlainText() == before, QStringLiteral("the meaning changed on a read-only table"));
+    check(memo->toPlainText() == before,
+          QStringLiteral("the meaning changed on a read-only table"));
 }
 
 void run() {
