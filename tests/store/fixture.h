@@ -28,6 +28,9 @@ enum class Index {
     Ours,  // store::createWordTable: sirala on the sort key
     Shell, // what the stock sqlite3 shell would make: sirala on Kelime COLLATE NOCASE
     None,  // the table without sirala
+    // sirala and the meaning index as the version before circumflex
+    // folding made them
+    Earlier,
 };
 
 // A connection of "another program": the bare engine with our text rules.
@@ -102,6 +105,10 @@ inline void makeTable(const QString& dir, const QList<Word>& words, Index index 
     Other o(tableFile(dir));
     if (index == Index::Ours) {
         store::createWordTable(o.db());
+    } else if (index == Index::Earlier) {
+        o.exec(store::createTableSql());
+        for (const QString& sql : store::earlierIndexesSql())
+            o.exec(sql);
     } else {
         o.exec(store::createTableSql());
         if (index == Index::Shell)
