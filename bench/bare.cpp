@@ -78,35 +78,26 @@ bool sameAnswer(const Options& opt, int& mismatches, const char* side, const QSt
     return false;
 }
 
-Bare::Bare(const QString& file) {
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, SQLITE_OPEN_READWRITE,
-                        nullptr) != SQLITE_OK)
+Bare::Bare(const QString& file) : db_(file) {
+    if (!db_.error().isEmpty())
         fail();
-    sqlite3_busy_timeout(db_, store::kBusyTimeoutMs);
-    store::registerTextRules(db_);
-}
-
-Bare::~Bare() {
-    sqlite3_close_v2(db_);
+    store::registerTextRules(handle());
 }
 
 void Bare::fail() const {
-    throw store::Error(QString::fromUtf8(sqlite3_errmsg(db_)));
+    throw store::Error(db_.lastError());
 }
 
-std::unique_ptr<Bare::Stmt> Bare::prepare(const QString& sql) {
-    auto s = std::make_unique<Stmt>();
-    if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &s->st, nullptr) != SQLITE_OK)
+support::RawStatement Bare::prepare(const QString& sql) {
+    support::RawStatement s = db_.prepare(sql);
+    if (!s)
         fail();
     return s;
 }
 
 void Bare::bind(sqlite3_stmt* st, const QString& name, const QString& value) {
-    const int i = sqlite3_bind_parameter_index(st, name.toUtf8().constData());
-    const QByteArray t = value.toUtf8();
-    if (i > 0)
-        sqlite3_bind_text64(st, i, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
-                            SQLITE_UTF8);
+    if (const int i = sqlite3_bind_parameter_index(st, name.toUtf8().constData()); i > 0)
+        support::bindValue(st, i, value);
 }
 
 bool Bare::step(sqlite3_stmt* st) {
@@ -120,40 +111,35 @@ bool Bare::step(sqlite3_stmt* st) {
 
 qint64 Bare::number(const QString& sql) {
     auto s = prepare(sql);
-    return step(s->st) ? sqlite3_column_int64(s->st, 0) : 0;
+    return step(s.get()) ? sqlite3_column_int64(s.get(), 0) : 0;
 }
 
 void Bare::exec(const QString& sql) {
-    if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!db_.exec(sql).isEmpty())
         fail();
-}
-
-QString text(sqlite3_stmt* st, int column) {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
-                             sqlite3_column_bytes(st, column));
 }
 
 void bareMeanings(Bare& b, qint64 rowid, Answer& a) {
     auto s = b.prepare(QStringLiteral("SELECT Anlam1, Anlam2 FROM lekvor_tablo WHERE rowid = ?1"));
-    sqlite3_bind_int64(s->st, 1, rowid);
-    if (b.step(s->st)) {
-        a.anlam1 = text(s->st, 0);
-        a.anlam2 = text(s->st, 1);
+    sqlite3_bind_int64(s.get(), 1, rowid);
+    if (b.step(s.get())) {
+        a.anlam1 = columnText(s.get(), 0);
+        a.anlam2 = columnText(s.get(), 1);
     }
 }
 
 Answer bareList(Bare& b, const QString& sql, const QList<QPair<QString, QString>>& params) {
     auto s = b.prepare(sql);
     for (const auto& [name, value] : params)
-        b.bind(s->st, name, value);
+        b.bind(s.get(), name, value);
     Answer a;
     a.count = 0;
     qint64 first = -1;
-    while (b.step(s->st)) {
+    while (b.step(s.get())) {
         if (a.count == 0)
-            first = sqlite3_column_int64(s->st, 0);
+            first = sqlite3_column_int64(s.get(), 0);
         if (a.count < kScreen)
-            a.screen << text(s->st, 1);
+            a.screen << columnText(s.get(), 1);
         ++a.count;
     }
     if (first >= 0)
@@ -209,17 +195,17 @@ Answer bareJump(Bare& b, const QString& typedText) {
     Answer e;
     auto s = b.prepare(sql);
     const QByteArray k = store::sortKey(typedText);
-    sqlite3_bind_text64(s->st, 1, k.constData(), sqlite3_uint64(k.size()), SQLITE_TRANSIENT,
+    sqlite3_bind_text64(s.get(), 1, k.constData(), sqlite3_uint64(k.size()), SQLITE_TRANSIENT,
                         SQLITE_UTF8);
     qint64 first = -1;
-    while (b.step(s->st)) {
+    while (b.step(s.get())) {
         if (first < 0) {
-            const QByteArray found = store::sortKey(text(s->st, 1));
+            const QByteArray found = store::sortKey(columnText(s.get(), 1));
             if (!found.startsWith(k) || QByteArrayView(found).sliced(k.size()).startsWith(mark))
                 break; // not found: nothing moves
-            first = sqlite3_column_int64(s->st, 0);
+            first = sqlite3_column_int64(s.get(), 0);
         }
-        e.screen << text(s->st, 1);
+        e.screen << columnText(s.get(), 1);
     }
     if (first >= 0)
         bareMeanings(b, first, e);
@@ -245,18 +231,18 @@ Answer BarePager::next() {
     Answer e;
     auto s = bare_.prepare(atTop_ ? firstSql_ : nextSql_);
     if (!atTop_) {
-        bare_.bind(s->st, QStringLiteral(":k"), lastKey_);
-        bare_.bind(s->st, QStringLiteral(":w"), lastWord_);
-        sqlite3_bind_int64(s->st, sqlite3_bind_parameter_index(s->st, ":r"), lastRowid_);
+        bare_.bind(s.get(), QStringLiteral(":k"), lastKey_);
+        bare_.bind(s.get(), QStringLiteral(":w"), lastWord_);
+        sqlite3_bind_int64(s.get(), sqlite3_bind_parameter_index(s.get(), ":r"), lastRowid_);
     }
     qint64 first = -1;
-    while (bare_.step(s->st)) {
+    while (bare_.step(s.get())) {
         if (first < 0)
-            first = sqlite3_column_int64(s->st, 0);
-        e.screen << text(s->st, 1);
-        lastRowid_ = sqlite3_column_int64(s->st, 0);
-        lastWord_ = text(s->st, 1);
-        lastKey_ = text(s->st, 2);
+            first = sqlite3_column_int64(s.get(), 0);
+        e.screen << columnText(s.get(), 1);
+        lastRowid_ = sqlite3_column_int64(s.get(), 0);
+        lastWord_ = columnText(s.get(), 1);
+        lastKey_ = columnText(s.get(), 2);
     }
     atTop_ = false;
     if (first >= 0)
@@ -272,10 +258,11 @@ std::vector<Sampled> sampleRows(Bare& b, Rng& rng, int n) {
     auto s = b.prepare(QStringLiteral("SELECT Kelime, Anlam1, Anlam2 FROM lekvor_tablo WHERE rowid "
                                       ">= ?1 ORDER BY rowid LIMIT 1"));
     for (int i = 0; i < n; ++i) {
-        sqlite3_reset(s->st);
-        sqlite3_bind_int64(s->st, 1, 1 + qint64(rng.below(std::uint64_t(maxRowid))));
-        if (b.step(s->st))
-            rows.push_back({text(s->st, 0), text(s->st, 1), text(s->st, 2)});
+        sqlite3_reset(s.get());
+        sqlite3_bind_int64(s.get(), 1, 1 + qint64(rng.below(std::uint64_t(maxRowid))));
+        if (b.step(s.get()))
+            rows.push_back(
+                {columnText(s.get(), 0), columnText(s.get(), 1), columnText(s.get(), 2)});
     }
     return rows;
 }

@@ -3,14 +3,13 @@
 // plainest use of the C API that gives the same answer as the program.
 #pragma once
 
+#include "support/rawdb.h"
 #include "wordgen.h"
 
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
-#include <memory>
-#include <sqlite3.h>
 #include <vector>
 
 namespace bench {
@@ -60,31 +59,24 @@ bool sameAnswer(const Options& opt, int& mismatches, const char* side, const QSt
 class Bare {
 public:
     explicit Bare(const QString& file);
-    ~Bare();
-    Bare(const Bare&) = delete;
-    Bare& operator=(const Bare&) = delete;
 
     [[noreturn]] void fail() const;
 
     // A statement prepared for this one use, finalized when it goes away.
-    struct Stmt {
-        sqlite3_stmt* st = nullptr;
-        ~Stmt() { sqlite3_finalize(st); }
-    };
-    std::unique_ptr<Stmt> prepare(const QString& sql);
+    support::RawStatement prepare(const QString& sql);
     void bind(sqlite3_stmt* st, const QString& name, const QString& text);
     bool step(sqlite3_stmt* st);
     // The first column of the first row, with the statement done at once:
     // a pending read would hold back the program's writes.
     qint64 number(const QString& sql);
     void exec(const QString& sql);
-    sqlite3* handle() const { return db_; }
+    sqlite3* handle() const { return db_.handle(); }
 
 private:
-    sqlite3* db_ = nullptr;
+    support::RawDb db_;
 };
 
-QString text(sqlite3_stmt* st, int column);
+using support::columnText;
 
 void bareMeanings(Bare& b, qint64 rowid, Answer& a);
 

@@ -187,24 +187,24 @@ struct Run {
                 continue;
             auto sel = bare.prepare(
                 QStringLiteral("SELECT rowid, Anlam1 FROM lekvor_tablo WHERE rowid >= ?1 LIMIT 1"));
-            sqlite3_bind_int64(sel->st, 1, 1 + qint64(rng.below(std::uint64_t(maxRowid))));
-            if (!bare.step(sel->st))
+            sqlite3_bind_int64(sel.get(), 1, 1 + qint64(rng.below(std::uint64_t(maxRowid))));
+            if (!bare.step(sel.get()))
                 continue;
-            const qint64 rowid = sqlite3_column_int64(sel->st, 0);
-            const bool wasNull = sqlite3_column_type(sel->st, 1) == SQLITE_NULL;
-            const QString bareOld = text(sel->st, 1);
+            const qint64 rowid = sqlite3_column_int64(sel.get(), 0);
+            const bool wasNull = sqlite3_column_type(sel.get(), 1) == SQLITE_NULL;
+            const QString bareOld = columnText(sel.get(), 1);
             sel.reset();
             for (int k = 0; k < 2; ++k) {
                 tb.push_back(timeMs([&] {
                     auto up = bare.prepare(
                         QStringLiteral("UPDATE lekvor_tablo SET Anlam1 = ?1 WHERE rowid = ?2"));
                     if (k == 0)
-                        bare.bind(up->st, QStringLiteral("?1"),
+                        bare.bind(up.get(), QStringLiteral("?1"),
                                   bareOld + QStringLiteral(" Düzeltme."));
                     else if (!wasNull)
-                        bare.bind(up->st, QStringLiteral("?1"), bareOld);
-                    sqlite3_bind_int64(up->st, 2, rowid);
-                    bare.step(up->st);
+                        bare.bind(up.get(), QStringLiteral("?1"), bareOld);
+                    sqlite3_bind_int64(up.get(), 2, rowid);
+                    bare.step(up.get());
                 }));
             }
         }
@@ -247,15 +247,15 @@ struct Run {
             appendB.push_back(timeMs([&] {
                 auto s = bare.prepare(
                     QStringLiteral("INSERT INTO lekvor_tablo (Kelime, Anlam1) VALUES (?1, ?2)"));
-                bare.bind(s->st, QStringLiteral("?1"), w);
-                bare.bind(s->st, QStringLiteral("?2"), a1);
-                bare.step(s->st);
+                bare.bind(s.get(), QStringLiteral("?1"), w);
+                bare.bind(s.get(), QStringLiteral("?2"), a1);
+                bare.step(s.get());
                 rowid = sqlite3_last_insert_rowid(bare.handle());
             }));
             deleteB.push_back(timeMs([&] {
                 auto s = bare.prepare(QStringLiteral("DELETE FROM lekvor_tablo WHERE rowid = ?1"));
-                sqlite3_bind_int64(s->st, 1, rowid);
-                bare.step(s->st);
+                sqlite3_bind_int64(s.get(), 1, rowid);
+                bare.step(s.get());
             }));
         }
         mismatches += wrong;

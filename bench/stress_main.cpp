@@ -27,6 +27,8 @@
 #include "store/dataset.h"
 #include "store/error.h"
 #include "store/schema.h"
+#include "support/rawdb.h"
+#include "support/wordtable.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -43,7 +45,6 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <sqlite3.h>
 
 namespace {
 
@@ -149,22 +150,13 @@ const char* kindOf(const store::Error& e) {
 
 // What a store without the check on post would do: write whatever was read.
 void blindWrite(const QString& dir, const QString& word, const QString& tag) {
-    static sqlite3* db = nullptr;
-    if (!db) {
-        const QString file = QDir(dir).filePath(QLatin1String(store::kTableFile));
-        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_busy_timeout(db, 2000);
-    }
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "UPDATE lekvor_tablo SET Anlam1 = ?1 WHERE Kelime = ?2", -1, &st,
-                       nullptr);
-    const QByteArray t = tag.toUtf8(), w = word.toUtf8();
-    sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, w.constData(), int(w.size()), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(st);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE)
-        throw store::BusyError(QString::fromUtf8(sqlite3_errmsg(db)));
+    static const support::RawDb db(QDir(dir).filePath(QLatin1String(store::kTableFile)));
+    const support::RawStatement st =
+        db.prepare(QStringLiteral("UPDATE lekvor_tablo SET Anlam1 = ?1 WHERE Kelime = ?2"));
+    support::bindValue(st.get(), 1, tag);
+    support::bindValue(st.get(), 2, word);
+    if (sqlite3_step(st.get()) != SQLITE_DONE)
+        throw store::BusyError(db.lastError());
 }
 
 int runWorker(const Options& o) {
@@ -258,40 +250,15 @@ int runWorker(const Options& o) {
 
 // --- the run and its check
 
-void exec(sqlite3* db, const QString& sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-        const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
-        sqlite3_free(message);
-        throw store::Error(text);
-    }
-}
-
-struct Db {
-    sqlite3* db = nullptr;
-    ~Db() { sqlite3_close_v2(db); }
-};
-
 void createTable(const QString& dir, int words) {
     const QString file = QDir(dir).filePath(QLatin1String(store::kTableFile));
     QFile::remove(file);
-    Db db;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db.db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-        throw store::Error(file + QStringLiteral(": cannot be made"));
-    store::createWordTable(db.db);
-    exec(db.db, QStringLiteral("BEGIN"));
-    for (int i = 0; i < words; ++i) {
-        exec(db.db, QStringLiteral("INSERT INTO lekvor_tablo (Kelime, Anlam1, Anlam2) "
-                                   "VALUES ('%1', '%2', 'sıcak')")
-                        .arg(hotWord(i), kFirstTag));
-    }
-    for (int i = 0; i < 20; ++i) {
-        exec(db.db, QStringLiteral("INSERT INTO lekvor_tablo (Kelime, Anlam1) "
-                                   "VALUES ('%1', 'soğuk')")
-                        .arg(kColdPrefix + QStringLiteral("0-%1").arg(i)));
-    }
-    exec(db.db, QStringLiteral("COMMIT"));
+    QList<support::Word> rows;
+    for (int i = 0; i < words; ++i)
+        rows.append({hotWord(i), kFirstTag, QStringLiteral("sıcak")});
+    for (int i = 0; i < 20; ++i)
+        rows.append({kColdPrefix + QStringLiteral("0-%1").arg(i), QStringLiteral("soğuk"), {}});
+    support::makeWordTable(file, rows);
 }
 
 struct Attempt {
@@ -405,32 +372,18 @@ int runAll(const Options& o, const QString& self) {
 
     // What the file holds now.
     const QString file = QDir(dir).filePath(QLatin1String(store::kTableFile));
-    Db db;
+    const support::RawDb db(file, SQLITE_OPEN_READONLY);
     QHash<QString, QString> finalTags;
     QSet<QString> cold;
-    QStringList integrity;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db.db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db.db, "SELECT Kelime, Anlam1 FROM lekvor_tablo", -1, &st, nullptr);
-        while (st && sqlite3_step(st) == SQLITE_ROW) {
-            const QString w =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            const QString m =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-            if (w.startsWith(kColdPrefix))
-                cold.insert(w);
-            else
-                finalTags.insert(w, m);
-        }
-        sqlite3_finalize(st);
-        st = nullptr;
-        sqlite3_prepare_v2(db.db, "PRAGMA integrity_check", -1, &st, nullptr);
-        while (st && sqlite3_step(st) == SQLITE_ROW)
-            integrity << QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
+    for (const QString& row : db.rows(QStringLiteral("SELECT Kelime, Anlam1 FROM lekvor_tablo"))) {
+        const QString w = row.section(QLatin1Char('|'), 0, 0);
+        if (w.startsWith(kColdPrefix))
+            cold.insert(w);
+        else
+            finalTags.insert(w, row.section(QLatin1Char('|'), 1));
     }
+    QStringList integrity =
+        db.error().isEmpty() ? db.rows(QStringLiteral("PRAGMA integrity_check")) : QStringList();
     if (integrity.isEmpty())
         integrity << QStringLiteral("could not be run");
 

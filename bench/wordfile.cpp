@@ -2,27 +2,19 @@
 
 #include "store/error.h"
 #include "store/schema.h"
+#include "support/rawdb.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <chrono>
-#include <memory>
-#include <sqlite3.h>
 
 namespace bench {
 namespace {
 
-struct CloseDb {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct Finalize {
-    void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
-};
-
-void check(sqlite3* db, int rc) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE)
-        throw store::Error(QString::fromUtf8(sqlite3_errmsg(db)));
+void check(const QString& error) {
+    if (!error.isEmpty())
+        throw store::Error(error);
 }
 
 void bindText(sqlite3_stmt* st, int index, const std::string& text) {
@@ -40,43 +32,40 @@ WrittenTable writeWordTable(const QString& dir, const std::function<bool(WordRec
     const QString path = QDir(dir).absoluteFilePath(QLatin1String(store::kTableFile));
     const QString temp = path + QStringLiteral(".new");
     QFile::remove(temp);
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    std::unique_ptr<sqlite3, CloseDb> db(raw);
-    check(raw, rc);
-    // A file nobody else sees yet: no journal, no syncing, and a cache
-    // that holds the whole index while it grows in random order.
-    check(raw, sqlite3_exec(raw,
-                            "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
-                            "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-524288",
-                            nullptr, nullptr, nullptr));
-    store::createWordTable(raw);
-    // As the data command's import does: the meaning index built in one
-    // pass after the rows.
-    store::dropMeaningIndex(raw);
-    check(raw, sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr));
-    sqlite3_stmt* st = nullptr;
-    const QByteArray sql = QStringLiteral("INSERT INTO %1 (Kelime, Anlam1, Anlam2) "
-                                          "VALUES (?1, ?2, ?3)")
-                               .arg(QLatin1String(store::kTableName))
-                               .toUtf8();
-    check(raw, sqlite3_prepare_v2(raw, sql.constData(), -1, &st, nullptr));
-    std::unique_ptr<sqlite3_stmt, Finalize> insert(st);
-    WordRecord r;
     qint64 words = 0;
-    while (next(r)) {
-        bindText(st, 1, r.kelime);
-        bindText(st, 2, r.anlam1);
-        bindText(st, 3, r.anlam2);
-        check(raw, sqlite3_step(st));
-        sqlite3_reset(st);
-        ++words;
+    {
+        const support::RawDb db(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        check(db.error());
+        // A file nobody else sees yet: no journal, no syncing, and a cache
+        // that holds the whole index while it grows in random order.
+        check(db.exec(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
+                                     "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-524288")));
+        store::createWordTable(db.handle());
+        // As the data command's import does: the meaning index built in one
+        // pass after the rows.
+        store::dropMeaningIndex(db.handle());
+        check(db.exec(QStringLiteral("BEGIN")));
+        {
+            const support::RawStatement insert =
+                db.prepare(QStringLiteral("INSERT INTO %1 (Kelime, Anlam1, Anlam2) "
+                                          "VALUES (?1, ?2, ?3)")
+                               .arg(QLatin1String(store::kTableName)));
+            if (!insert)
+                check(db.lastError());
+            WordRecord r;
+            while (next(r)) {
+                bindText(insert.get(), 1, r.kelime);
+                bindText(insert.get(), 2, r.anlam1);
+                bindText(insert.get(), 3, r.anlam2);
+                if (sqlite3_step(insert.get()) != SQLITE_DONE)
+                    check(db.lastError());
+                sqlite3_reset(insert.get());
+                ++words;
+            }
+        }
+        store::createMeaningIndex(db.handle());
+        check(db.exec(QStringLiteral("COMMIT")));
     }
-    insert.reset();
-    store::createMeaningIndex(raw);
-    check(raw, sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr));
-    db.reset();
 
     QFile::remove(path);
     if (!QFile::rename(temp, path))

@@ -21,7 +21,7 @@
 // beside it. A failure before the switch undoes the steps taken.
 #include "migrate.h"
 
-#include "store/error.h"
+#include "store/connection.h"
 #include "store/schema.h"
 #include "wordtable.h"
 
@@ -33,7 +33,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 using store::Error;
@@ -121,27 +120,17 @@ void keepUnder(const QString& from, const QString& to) {
 
 // Reads the new table back the way the program and the data command will.
 void verify(const QString& file, qint64 wordsRead) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    auto close = qScopeGuard([&] { sqlite3_close_v2(db); });
-    sqlite3_stmt* st = nullptr;
     QStringList faults;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK) {
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const QString line =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            if (line != QLatin1String("ok"))
-                faults << line;
+    try {
+        store::Connection db(file, store::Connection::Mode::ReadOnly);
+        store::Statement check = db.prepareOnce(QStringLiteral("PRAGMA integrity_check"));
+        while (check.step()) {
+            if (check.text(0) != QLatin1String("ok"))
+                faults << check.text(0);
         }
-        if (rc != SQLITE_DONE)
-            faults << QString::fromUtf8(sqlite3_errmsg(db));
-    } else {
-        faults << QString::fromUtf8(sqlite3_errmsg(db));
+    } catch (const Error& e) {
+        faults << e.message();
     }
-    sqlite3_finalize(st);
-    close.dismiss();
-    sqlite3_close_v2(db);
 
     const CheckReport report = checkWordTable(file);
     if (faults.isEmpty() && !report.usable)

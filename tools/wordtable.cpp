@@ -1,6 +1,6 @@
 #include "wordtable.h"
 
-#include "store/engine.h"
+#include "store/connection.h"
 #include "store/error.h"
 #include "store/paradox/paradoxreader.h"
 #include "store/schema.h"
@@ -9,11 +9,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <climits>
-#include <memory>
+#include <optional>
 #include <sqlite3.h>
 
 using store::Error;
@@ -21,59 +20,11 @@ using store::Error;
 namespace tools {
 namespace {
 
+using store::Connection;
+using store::Statement;
+
 const QStringList kFields = {QStringLiteral("Kelime"), QStringLiteral("Anlam1"),
                              QStringLiteral("Anlam2")};
-
-struct CloseDb {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using Db = std::unique_ptr<sqlite3, CloseDb>;
-
-struct Finalize {
-    void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
-
-QString engineMessage(sqlite3* db) {
-    QString text = QString::fromUtf8(sqlite3_errmsg(db));
-    // The engine's text blames the file, which may well be writable.
-    if (sqlite3_extended_errcode(db) == SQLITE_READONLY_DIRECTORY)
-        text += QStringLiteral(" (the folder is read-only: the database engine writes a journal "
-                               "file beside the table while it changes it)");
-    return text;
-}
-
-// The engine takes "file:" names as URIs; an absolute path never is one.
-Db openDb(const QString& path, int flags) {
-    sqlite3* raw = nullptr;
-    const QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    // One thread only, so the connection needs no mutex of its own.
-    const int rc = sqlite3_open_v2(name.constData(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-    Db db(raw);
-    if (rc != SQLITE_OK)
-        throw Error(QStringLiteral("%1: %2").arg(
-            path, raw ? engineMessage(raw) : QString::fromUtf8(sqlite3_errstr(rc))));
-    sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, 2000);
-    return db;
-}
-
-Statement prepare(sqlite3* db, const QString& sql) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
-        throw Error(engineMessage(db));
-    return Statement(st);
-}
-
-void exec(sqlite3* db, const char* sql) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw Error(engineMessage(db));
-}
-
-QString columnText(sqlite3_stmt* st, int column) {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
-                             sqlite3_column_bytes(st, column));
-}
 
 // What a file holds of the word table, as far as import and export need it.
 struct Shape {
@@ -81,36 +32,26 @@ struct Shape {
     QHash<QString, int> sizes; // declared size of each field present, 0 for none
 };
 
-// The table's type as declared ("VARCHAR(40)") gives a field's size.
-int declaredSize(const QString& type) {
-    static const QRegularExpression size(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
-    const QRegularExpressionMatch m = size.match(type);
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
-}
-
 // Table and field names are case-blind in the engine, so the look-ups are.
-Shape tableShape(sqlite3* db) {
+Shape tableShape(Connection& db) {
     Shape shape;
-    Statement table = prepare(db, QStringLiteral("SELECT type FROM sqlite_schema "
-                                                 "WHERE name = ?1 COLLATE NOCASE"));
-    sqlite3_bind_text(table.get(), 1, store::kTableName, -1, SQLITE_STATIC);
-    const int rc = sqlite3_step(table.get());
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw Error(engineMessage(db));
-    if (rc == SQLITE_DONE) {
+    Statement table = db.prepareOnce(QStringLiteral("SELECT type FROM sqlite_schema "
+                                                    "WHERE name = ?1 COLLATE NOCASE"));
+    table.bind(1, QLatin1String(store::kTableName));
+    if (!table.step()) {
         shape.problems << QStringLiteral("table %1 is missing").arg(store::kTableName);
         return shape;
     }
-    if (columnText(table.get(), 0) != QLatin1String("table")) {
-        shape.problems << QStringLiteral("%1 is a %2, not a table")
-                              .arg(store::kTableName, columnText(table.get(), 0));
+    if (table.text(0) != QLatin1String("table")) {
+        shape.problems
+            << QStringLiteral("%1 is a %2, not a table").arg(store::kTableName, table.text(0));
         return shape;
     }
-    Statement info = prepare(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
-    sqlite3_bind_text(info.get(), 1, store::kTableName, -1, SQLITE_STATIC);
+    Statement info = db.prepareOnce(QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
+    info.bind(1, QLatin1String(store::kTableName));
     QHash<QString, int> found;
-    while (sqlite3_step(info.get()) == SQLITE_ROW)
-        found.insert(columnText(info.get(), 0).toLower(), declaredSize(columnText(info.get(), 1)));
+    while (info.step())
+        found.insert(info.text(0).toLower(), store::declaredSize(info.text(1)));
     for (const QString& field : kFields) {
         const auto it = found.constFind(field.toLower());
         if (it == found.cend())
@@ -121,21 +62,22 @@ Shape tableShape(sqlite3* db) {
     return shape;
 }
 
-// The file's name before each message of the engine about it.
-template <typename F> auto inFile(const QString& file, F&& work) {
-    try {
-        return work();
-    } catch (const Error& e) {
-        throw Error(QStringLiteral("%1: %2").arg(file, e.message()));
-    }
-}
-
-Shape requireShape(const QString& file, sqlite3* db) {
-    Shape shape = inFile(file, [&] { return tableShape(db); });
+Shape requireShape(const QString& file, Connection& db) {
+    Shape shape = tableShape(db);
     if (!shape.problems.isEmpty())
         throw Error(QStringLiteral("%1: not a word table: %2")
                         .arg(file, shape.problems.join(QStringLiteral("; "))));
     return shape;
+}
+
+// The schema's own steps work on the bare handle; their failures get the
+// file line here.
+template <typename F> void onFile(const Connection& db, F&& work) {
+    try {
+        work(db.handle());
+    } catch (const Error& e) {
+        throw db.error(e.message());
+    }
 }
 
 // Checks one field's text against the table; an empty string when it may go in.
@@ -167,12 +109,10 @@ QString recordFault(const SourceRecord& record, const Shape& shape, QStringDecod
     return {};
 }
 
-qint64 countWords(sqlite3* db) {
-    Statement count = prepare(
-        db, QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(store::kTableName)));
-    if (sqlite3_step(count.get()) != SQLITE_ROW)
-        throw Error(engineMessage(db));
-    return sqlite3_column_int64(count.get(), 0);
+qint64 countWords(Connection& db) {
+    Statement count = db.prepareOnce(
+        QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(store::kTableName)));
+    return count.step() ? count.int64(0) : 0;
 }
 
 // The word table of an import, opened with a transaction begun, the file
@@ -197,53 +137,47 @@ public:
     ImportTarget& operator=(const ImportTarget&) = delete;
 
     const Shape& shape() const { return m_shape; }
-    sqlite3_stmt* statement() const { return m_insert.get(); }
+    Statement& statement() { return *m_insert; }
 
     // Writes the row bound to statement(); where names the source record in
     // the message when the table refuses it.
     void insert(const QString& where) {
-        if (const int rc = sqlite3_step(m_insert.get()); rc != SQLITE_DONE) {
+        if (const int rc = sqlite3_step(m_insert->handle()); rc != SQLITE_DONE) {
             // A constraint the table was given by hand is the record's fault.
             if ((rc & 0xff) == SQLITE_CONSTRAINT)
-                throw Error(QStringLiteral("%1: %2").arg(where, engineMessage(m_db.get())));
-            throw Error(QStringLiteral("%1: %2").arg(m_file, engineMessage(m_db.get())));
+                throw Error(QStringLiteral("%1: %2").arg(where, m_db->message()));
+            m_db->fail();
         }
-        sqlite3_reset(m_insert.get());
+        m_insert->reset();
         ++m_result.added;
     }
 
     void commit() {
         m_insert.reset();
-        inFile(m_file, [&] {
-            for (const QString& sql : std::as_const(m_deferred))
-                exec(m_db.get(), sql.toUtf8().constData());
-            if (m_rebuildMeaningIndex)
-                store::createMeaningIndex(m_db.get());
-        });
-        if (sqlite3_exec(m_db.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw Error(QStringLiteral("%1: %2").arg(m_file, engineMessage(m_db.get())));
+        for (const QString& sql : std::as_const(m_deferred))
+            m_db->exec(sql);
+        if (m_rebuildMeaningIndex)
+            onFile(*m_db, store::createMeaningIndex);
+        m_db->exec(QStringLiteral("COMMIT"));
         m_inTransaction = false;
         m_keep = true;
-        m_result.total = countWords(m_db.get());
+        m_result.total = countWords(*m_db);
     }
 
 private:
     void open() {
-        m_db = openDb(m_file, SQLITE_OPEN_READWRITE);
-        if (sqlite3_db_readonly(m_db.get(), "main") == 1)
+        m_db.emplace(m_file);
+        if (m_db->readOnly())
             throw Error(QStringLiteral("%1: the file is read-only").arg(m_file));
-        m_shape = requireShape(m_file, m_db.get());
+        m_shape = requireShape(m_file, *m_db);
         // A large cache keeps the index pages of a big import in memory.
-        exec(m_db.get(), "PRAGMA cache_size = -65536");
-        if (sqlite3_exec(m_db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw Error(QStringLiteral("%1: %2").arg(m_file, engineMessage(m_db.get())));
+        m_db->exec(QStringLiteral("PRAGMA cache_size = -65536"));
+        m_db->exec(QStringLiteral("BEGIN IMMEDIATE"));
         m_inTransaction = true;
-        inFile(m_file, [&] { deferIndexes(); });
-        m_insert = inFile(m_file, [&] {
-            return prepare(m_db.get(), QStringLiteral("INSERT INTO %1 (Kelime, Anlam1, Anlam2) "
-                                                      "VALUES (?1, ?2, ?3)")
-                                           .arg(QLatin1String(store::kTableName)));
-        });
+        deferIndexes();
+        m_insert.emplace(m_db->prepareOnce(QStringLiteral("INSERT INTO %1 (Kelime, Anlam1, Anlam2) "
+                                                          "VALUES (?1, ?2, ?3)")
+                                               .arg(QLatin1String(store::kTableName))));
     }
 
     // Into an empty table, building the indexes once after the rows are in
@@ -251,28 +185,25 @@ private:
     // sort key is the cost). Same transaction, same statements: a reader
     // never sees the table without them.
     void deferIndexes() {
-        if (countWords(m_db.get()) != 0)
+        if (countWords(*m_db) != 0)
             return;
-        Statement list = prepare(m_db.get(), QStringLiteral("SELECT name, sql FROM sqlite_schema "
-                                                            "WHERE type = 'index' AND "
-                                                            "tbl_name = ?1 COLLATE NOCASE AND "
-                                                            "sql IS NOT NULL"));
-        sqlite3_bind_text(list.get(), 1, store::kTableName, -1, SQLITE_STATIC);
         QStringList names;
-        while (sqlite3_step(list.get()) == SQLITE_ROW) {
-            names << columnText(list.get(), 0);
-            m_deferred << columnText(list.get(), 1);
+        {
+            Statement list = m_db->prepareOnce(
+                QStringLiteral("SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND "
+                               "tbl_name = ?1 COLLATE NOCASE AND sql IS NOT NULL"));
+            list.bind(1, QLatin1String(store::kTableName));
+            while (list.step()) {
+                names << list.text(0);
+                m_deferred << list.text(1);
+            }
         }
-        list.reset();
         for (const QString& name : std::as_const(names))
-            exec(m_db.get(), QStringLiteral("DROP INDEX %1")
-                                 .arg(store::quoteIdentifier(name))
-                                 .toUtf8()
-                                 .constData());
+            m_db->exec(QStringLiteral("DROP INDEX %1").arg(store::quoteIdentifier(name)));
         // The meaning index likewise: filled in one pass it is built in
         // memory and written once, instead of a trigger's insert a row.
-        if (store::hasMeaningIndex(m_db.get())) {
-            store::dropMeaningIndex(m_db.get());
+        if (store::hasMeaningIndex(m_db->handle())) {
+            onFile(*m_db, store::dropMeaningIndex);
             m_rebuildMeaningIndex = true;
         }
     }
@@ -280,7 +211,7 @@ private:
     void discard() noexcept {
         m_insert.reset();
         if (m_inTransaction)
-            sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         m_inTransaction = false;
         m_db.reset();
         // A file made here and left unfilled would look like a success later.
@@ -290,19 +221,14 @@ private:
 
     QString m_file;
     ImportResult& m_result;
-    Db m_db;
+    std::optional<Connection> m_db;
     Shape m_shape;
-    Statement m_insert;
+    std::optional<Statement> m_insert;
     QStringList m_deferred; // CREATE INDEX statements to run again at commit
     bool m_rebuildMeaningIndex = false;
     bool m_inTransaction = false;
     bool m_keep = false;
 };
-
-QByteArrayView columnBytes(sqlite3_stmt* st, int column) {
-    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-    return QByteArrayView(text, text ? sqlite3_column_bytes(st, column) : 0);
-}
 
 void writeOut(QIODevice& out, QByteArray& buffer) {
     if (out.write(buffer) != buffer.size())
@@ -311,27 +237,27 @@ void writeOut(QIODevice& out, QByteArray& buffer) {
 }
 
 // Where sirala stands; adds to the report.
-void checkIndex(sqlite3* db, CheckReport& report) {
-    Statement index = prepare(db, QStringLiteral("SELECT tbl_name, sql FROM sqlite_schema "
-                                                 "WHERE type = 'index' AND name = ?1 "
-                                                 "COLLATE NOCASE"));
-    sqlite3_bind_text(index.get(), 1, store::kIndexName, -1, SQLITE_STATIC);
-    if (sqlite3_step(index.get()) != SQLITE_ROW) {
+void checkIndex(Connection& db, CheckReport& report) {
+    Statement index = db.prepareOnce(QStringLiteral("SELECT tbl_name, sql FROM sqlite_schema "
+                                                    "WHERE type = 'index' AND name = ?1 "
+                                                    "COLLATE NOCASE"));
+    index.bind(1, QLatin1String(store::kIndexName));
+    if (!index.step()) {
         report.problems << QStringLiteral("index %1 is missing").arg(store::kIndexName);
         return;
     }
-    const QString table = columnText(index.get(), 0);
+    const QString table = index.text(0);
     if (table.compare(QLatin1String(store::kTableName), Qt::CaseInsensitive) != 0) {
         report.problems << QStringLiteral("index %1 belongs to table %2, not to %3")
                                .arg(store::kIndexName, table, store::kTableName);
         return;
     }
-    const QString sql = columnText(index.get(), 1);
-    Statement list = prepare(db, QStringLiteral("SELECT partial FROM pragma_index_list(?1) "
-                                                "WHERE name = ?2 COLLATE NOCASE"));
-    sqlite3_bind_text(list.get(), 1, store::kTableName, -1, SQLITE_STATIC);
-    sqlite3_bind_text(list.get(), 2, store::kIndexName, -1, SQLITE_STATIC);
-    if (sqlite3_step(list.get()) == SQLITE_ROW && sqlite3_column_int(list.get(), 0) != 0) {
+    const QString sql = index.text(1);
+    Statement list = db.prepareOnce(QStringLiteral("SELECT partial FROM pragma_index_list(?1) "
+                                                   "WHERE name = ?2 COLLATE NOCASE"));
+    list.bind(1, QLatin1String(store::kTableName));
+    list.bind(2, QLatin1String(store::kIndexName));
+    if (list.step() && list.int64(0) != 0) {
         report.problems
             << QStringLiteral("index %1 is partial, so it leaves words out").arg(store::kIndexName);
         return;
@@ -374,9 +300,9 @@ void createWordFile(const QString& path) {
     file.close();
     auto removeFile = qScopeGuard([&] { QFile::remove(made); });
     {
-        Db db = openDb(made, SQLITE_OPEN_READWRITE);
+        Connection db(made);
         try {
-            store::createWordTable(db.get());
+            store::createWordTable(db.handle());
         } catch (const Error& e) {
             throw Error(QStringLiteral("%1: %2").arg(path, e.message()));
         }
@@ -407,7 +333,7 @@ ImportResult importWords(const QString& file, const QString& source, Format form
 
     ImportResult result;
     ImportTarget target(file, result);
-    sqlite3_stmt* insert = target.statement();
+    Statement& insert = target.statement();
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     WordReader reader(text, format);
     SourceRecord record;
@@ -427,8 +353,7 @@ ImportResult importWords(const QString& file, const QString& source, Format form
         for (int i = 0; i < 3; ++i) {
             const QByteArray& field =
                 size_t(i) < record.fields.size() ? record.fields[size_t(i)] : QByteArray();
-            sqlite3_bind_text(insert, i + 1, field.isEmpty() ? "" : field.constData(),
-                              int(field.size()), SQLITE_STATIC);
+            insert.bindText(i + 1, QByteArrayView(field));
         }
         target.insert(QStringLiteral("%1:%2").arg(source, QString::number(record.line)));
     }
@@ -455,7 +380,7 @@ ImportResult importLegacyWords(const QString& file, const QString& source, int c
         result.claimed = reader.headerRecordCount();
 
         ImportTarget target(file, result);
-        sqlite3_stmt* insert = target.statement();
+        Statement& insert = target.statement();
         paradox::LegacyWord word;
         while (reader.next(word)) {
             const int record = int(qMin<qint64>(++result.read, INT_MAX));
@@ -471,12 +396,8 @@ ImportResult importLegacyWords(const QString& file, const QString& source, int c
             }
             if (result.errorCount > 0)
                 continue;
-            // The engine takes UTF-16 as it is and stores it as UTF-8.
             for (int i = 0; i < 3; ++i)
-                sqlite3_bind_text16(insert, i + 1,
-                                    fields[i]->isNull() ? static_cast<const void*>(u"")
-                                                        : fields[i]->constData(),
-                                    int(fields[i]->size() * 2), SQLITE_STATIC);
+                insert.bindText(i + 1, QStringView(*fields[i]));
             target.insert(QStringLiteral("%1: record %2").arg(source).arg(record));
         }
         if (result.errorCount == 0)
@@ -490,26 +411,20 @@ ImportResult importLegacyWords(const QString& file, const QString& source, int c
 qint64 exportWords(const QString& file, QIODevice& out, Format format) {
     if (!QFileInfo::exists(file))
         throw Error(QStringLiteral("%1: no such file").arg(file));
-    Db db = openDb(file, SQLITE_OPEN_READONLY);
-    requireShape(file, db.get());
-    Statement select = inFile(file, [&] {
-        return prepare(db.get(), QStringLiteral("SELECT Kelime, Anlam1, Anlam2 FROM %1 ORDER BY %2")
-                                     .arg(QLatin1String(store::kTableName), store::orderBySql()));
-    });
+    Connection db(file, Connection::Mode::ReadOnly);
+    requireShape(file, db);
+    Statement select =
+        db.prepareOnce(QStringLiteral("SELECT Kelime, Anlam1, Anlam2 FROM %1 ORDER BY %2")
+                           .arg(QLatin1String(store::kTableName), store::orderBySql()));
     QByteArray buffer = headerLine(format);
     buffer.reserve(1 << 17);
     qint64 count = 0;
-    int rc;
-    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
-        appendRecord(buffer, format,
-                     {columnBytes(select.get(), 0), columnBytes(select.get(), 1),
-                      columnBytes(select.get(), 2)});
+    while (select.step()) {
+        appendRecord(buffer, format, {select.bytes(0), select.bytes(1), select.bytes(2)});
         ++count;
         if (buffer.size() >= (1 << 16))
             writeOut(out, buffer);
     }
-    if (rc != SQLITE_DONE)
-        throw Error(QStringLiteral("%1: %2").arg(file, engineMessage(db.get())));
     writeOut(out, buffer);
     return count;
 }
@@ -526,29 +441,29 @@ CheckReport checkWordTable(const QString& file) {
         return report;
     }
     try {
-        Db db = openDb(file, SQLITE_OPEN_READONLY);
-        const Shape shape = tableShape(db.get());
+        Connection db(file, Connection::Mode::ReadOnly);
+        const Shape shape = tableShape(db);
         report.problems << shape.problems;
         if (!shape.problems.isEmpty())
             return report;
-        checkIndex(db.get(), report);
+        checkIndex(db, report);
 
-        Statement check = prepare(db.get(), QStringLiteral("PRAGMA quick_check"));
         QStringList faults;
-        int rc;
-        while ((rc = sqlite3_step(check.get())) == SQLITE_ROW) {
-            const QString line = columnText(check.get(), 0);
-            if (line != QLatin1String("ok"))
-                faults << line;
+        try {
+            Statement check = db.prepareOnce(QStringLiteral("PRAGMA quick_check"));
+            while (check.step()) {
+                if (check.text(0) != QLatin1String("ok"))
+                    faults << check.text(0);
+            }
+        } catch (const Error&) {
+            faults << db.message();
         }
-        if (rc != SQLITE_DONE)
-            faults << engineMessage(db.get());
         for (const QString& fault : std::as_const(faults).first(qMin(faults.size(), 10)))
             report.problems << QStringLiteral("damaged: %1").arg(fault);
         if (faults.size() > 10)
             report.problems << QStringLiteral("damaged: %1 more faults").arg(faults.size() - 10);
 
-        report.wordCount = countWords(db.get());
+        report.wordCount = countWords(db);
     } catch (const Error& e) {
         report.problems << e.message();
     }

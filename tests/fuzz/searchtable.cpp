@@ -4,12 +4,12 @@
 #include "store/error.h"
 #include "store/schema.h"
 #include "store/search.h"
+#include "support/wordtable.h"
 
 #include <QDir>
 #include <QStringList>
 #include <QVariant>
 #include <algorithm>
-#include <sqlite3.h>
 
 namespace fuzztable {
 namespace {
@@ -134,67 +134,34 @@ QStringList meanings() {
     };
 }
 
-void exec(sqlite3* db, const char* sql) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw store::Error(QString::fromUtf8(sqlite3_errmsg(db)));
-}
-
-void bind(sqlite3_stmt* st, int i, const QString& text) {
-    if (text.isNull()) {
-        sqlite3_bind_null(st, i);
-        return;
-    }
-    const QByteArray b = text.toUtf8();
-    sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+QVariant field(const QString& text) {
+    return text.isNull() ? QVariant() : QVariant(text);
 }
 
 void makeSearchTable(const QString& dir) {
-    const QString file = QDir(dir).filePath(QLatin1String(store::kTableFile));
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        throw store::Error(file + QStringLiteral(": cannot be made"));
+    QList<support::Word> rows;
+    const QStringList words = headwords();
+    const QStringList texts = meanings();
+    const auto add = [&](const QString& word, const QString& a1, const QString& a2) {
+        rows.append({field(word), field(a1), field(a2)});
+    };
+    for (const QString& w : words) {
+        const int n = int(rows.size());
+        const QString a = texts[n % texts.size()];
+        const QString b = texts[(n * 7 + 3) % texts.size()];
+        const QString tag = QStringLiteral(" #%1").arg(n);
+        add(w, a, b.isNull() ? b : b + tag);
+        add(w.isEmpty() ? w : turkishUpper(w.left(1)) + w.mid(1), b, a + tag);
+        add(turkishUpper(w), a.isNull() ? a : a + tag, turkishUpper(b));
     }
-    try {
-        store::createWordTable(db);
-        exec(db, "BEGIN");
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO lekvor_tablo (Kelime, Anlam1, Anlam2) VALUES (?, ?, ?)",
-                           -1, &st, nullptr);
-        const QStringList words = headwords();
-        const QStringList texts = meanings();
-        int n = 0;
-        const auto add = [&](const QString& word, const QString& a1, const QString& a2) {
-            bind(st, 1, word);
-            bind(st, 2, a1);
-            bind(st, 3, a2);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-            ++n;
-        };
-        for (const QString& w : words) {
-            const QString a = texts[n % texts.size()];
-            const QString b = texts[(n * 7 + 3) % texts.size()];
-            const QString tag = QStringLiteral(" #%1").arg(n);
-            add(w, a, b.isNull() ? b : b + tag);
-            add(w.isEmpty() ? w : turkishUpper(w.left(1)) + w.mid(1), b, a + tag);
-            add(turkishUpper(w), a.isNull() ? a : a + tag, turkishUpper(b));
-        }
-        // Rows with nothing to find, and the meanings alone.
-        add(QString(), u(u"başlıksız"), QString());
-        add(QString(), QString(), QString());
-        add(u(u""), u(u""), u(u"boş"));
-        add(u(u"nul"), QStringLiteral("önce") + QChar(0) + QStringLiteral("içinde"), u(u"kâğıt"));
-        for (const QString& t : texts)
-            add(u(u"anlam-") + QString::number(n), t, QString());
-        sqlite3_finalize(st);
-        exec(db, "COMMIT");
-    } catch (...) {
-        sqlite3_close(db);
-        throw;
-    }
-    sqlite3_close(db);
+    // Rows with nothing to find, and the meanings alone.
+    add(QString(), u(u"başlıksız"), QString());
+    add(QString(), QString(), QString());
+    add(u(u""), u(u""), u(u"boş"));
+    add(u(u"nul"), QStringLiteral("önce") + QChar(0) + QStringLiteral("içinde"), u(u"kâğıt"));
+    for (const QString& t : texts)
+        add(u(u"anlam-") + QString::number(rows.size()), t, QString());
+    support::makeWordTable(support::tableFile(dir), rows);
 }
 
 } // namespace

@@ -36,25 +36,19 @@ QByteArray sourceText(const QList<QStringList>& records, Format format) {
 // Headwords some trigram of whose folded meanings the meaning index does
 // not give back for that word: the index must know every row it is asked for.
 QStringList missedByMeaningIndex(const QString& file) {
-    QStringList missed;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    if (!store::hasMeaningIndex(db)) {
-        sqlite3_close(db);
+    const support::RawDb db(file, SQLITE_OPEN_READONLY);
+    if (!store::hasMeaningIndex(db.handle()))
         return {"no meaning index"};
-    }
-    sqlite3_stmt* rows = nullptr;
-    sqlite3_stmt* find = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rowid, Kelime, Anlam1, Anlam2 FROM lekvor_tablo", -1, &rows,
-                       nullptr);
-    sqlite3_prepare_v2(db,
-                       "SELECT count(*) FROM lekvor_anlam WHERE lekvor_anlam MATCH ?1 AND "
-                       "rowid = ?2",
-                       -1, &find, nullptr);
+    const support::RawStatement rows =
+        db.prepare("SELECT rowid, Kelime, Anlam1, Anlam2 FROM lekvor_tablo");
+    const support::RawStatement find =
+        db.prepare("SELECT count(*) FROM lekvor_anlam WHERE lekvor_anlam MATCH ?1 AND rowid = ?2");
     const auto text = [&](int column) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows, column)));
+        return QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), column)));
     };
-    while (sqlite3_step(rows) == SQLITE_ROW) {
+    QStringList missed;
+    while (sqlite3_step(rows.get()) == SQLITE_ROW) {
         const std::u32string folded = store::meaningFold(text(2) + '\n' + text(3)).toStdU32String();
         for (size_t i = 0; i + 3 <= folded.size(); ++i) {
             const std::u32string t = folded.substr(i, 3);
@@ -62,20 +56,17 @@ QStringList missedByMeaningIndex(const QString& file) {
                     return store::meaningFoldsLikeLike(c);
                 }))
                 continue;
-            const QByteArray match = '"' + QString::fromStdU32String(t).toUtf8() + '"';
-            sqlite3_bind_text(find, 1, match.constData(), int(match.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(find, 2, sqlite3_column_int64(rows, 0));
-            const bool found = sqlite3_step(find) == SQLITE_ROW && sqlite3_column_int(find, 0) == 1;
-            sqlite3_reset(find);
+            support::bindValue(find.get(), 1, '"' + QString::fromStdU32String(t) + '"');
+            sqlite3_bind_int64(find.get(), 2, sqlite3_column_int64(rows.get(), 0));
+            const bool found =
+                sqlite3_step(find.get()) == SQLITE_ROW && sqlite3_column_int(find.get(), 0) == 1;
+            sqlite3_reset(find.get());
             if (!found) {
                 missed << text(1);
                 break;
             }
         }
     }
-    sqlite3_finalize(find);
-    sqlite3_finalize(rows);
-    sqlite3_close(db);
     return missed;
 }
 

@@ -2,10 +2,11 @@
 // the way any other program would, without our code.
 #pragma once
 
+#include "support/rawdb.h"
+
 #include <QFile>
 #include <QStringList>
 #include <QtTest>
-#include <sqlite3.h>
 
 namespace fixture {
 
@@ -21,35 +22,18 @@ inline QByteArray fileBytes(const QString& path) {
 }
 
 inline void execSql(const QString& path, const QString& sql) {
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
-    const QString message = QString::fromUtf8(error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
+    const support::RawDb db(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 0);
+    QCOMPARE(db.error(), QString());
+    const QString message = db.exec(sql);
+    QVERIFY2(message.isEmpty(), qPrintable(message));
 }
 
 // The table's rows in storage order, fields joined by '|'.
 inline QStringList storedRows(const QString& path) {
-    QStringList rows;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT Kelime, Anlam1, Anlam2 FROM lekvor_tablo ORDER BY rowid", -1,
-                           &st, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            QStringList fields;
-            for (int i = 0; i < 3; ++i)
-                fields << QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
-            rows << fields.join(QLatin1Char('|'));
-        }
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return rows;
+    const support::RawDb db(path, SQLITE_OPEN_READONLY, 0);
+    const QStringList rows =
+        db.rows(QStringLiteral("SELECT Kelime, Anlam1, Anlam2 FROM lekvor_tablo ORDER BY rowid"));
+    return rows.value(0).startsWith(QLatin1String("error: ")) ? QStringList() : rows;
 }
 
 } // namespace fixture
