@@ -121,9 +121,20 @@ const Command kCommands[] = {
      "\n"
      "Tells whether FILE is a word table the program can use, and if not, why:\n"
      "it must be a database with the table lekvor_tablo, its fields Kelime,\n"
-     "Anlam1 and Anlam2, its index sirala, and pass the engine's quick check.\n"
-     "Notes say whether sirala is the sort-key index or a plain one. FILE is only\n"
-     "read. Exit status 0 when FILE is usable, else 1.\n"},
+     "Anlam1 and Anlam2, its index sirala, and pass the engine's quick check;\n"
+     "indexes an earlier version made must be made again by \"upgrade\". Notes say\n"
+     "whether sirala is the sort-key index or a plain one. FILE is only read.\n"
+     "Exit status 0 when FILE is usable, else 1.\n"},
+    {QLatin1String("upgrade"), 1, 1, false, false, false, false, false,
+     "Usage: sarvelik-data upgrade FILE\n"
+     "\n"
+     "Brings a word table that an earlier version of the program made up to date:\n"
+     "its index sirala and its meaning index lekvor_anlam are made again, so that\n"
+     "a, i and u find the words written with â, î and û (\"kağıt\" finds \"kâğıt\")\n"
+     "and such words sort beside their plain spelling. No word is changed. The\n"
+     "program refuses such a file and names this command; \"check\" tells whether\n"
+     "a file needs it. A file already up to date is left as it is. All in one\n"
+     "transaction: a failed or stopped run leaves the file as it was.\n"},
     {QLatin1String("migrate"), 1, 1, false, false, true, false, true,
      "Usage: sarvelik-data migrate [--codepage N] [--quiet] DATA_DIR\n"
      "\n"
@@ -144,8 +155,8 @@ const Command kCommands[] = {
 const char kMainHelp[] =
     "Usage: sarvelik-data COMMAND [OPTIONS] ARGUMENTS\n"
     "\n"
-    "Makes, fills, exports, checks and converts the word table file of Sarvelik\n"
-    "(Data/lekvor_tablo.DB beside the program).\n"
+    "Makes, fills, exports, checks, upgrades and converts the word table file of\n"
+    "Sarvelik (Data/lekvor_tablo.DB beside the program).\n"
     "\n"
     "Commands:\n"
     "  create FILE          make FILE holding a new, empty word table\n"
@@ -154,6 +165,7 @@ const char kMainHelp[] =
     "  export FILE [OUT]    write the words of FILE as TSV or CSV, or as a StarDict\n"
     "                       (OUT.ifo) or dictd (OUT.index) dictionary\n"
     "  check FILE           tell whether FILE is a usable word table, and why not\n"
+    "  upgrade FILE         make again the indexes an earlier version made\n"
     "  migrate DATA_DIR     convert the old program's word table in DATA_DIR\n"
     "\n"
     "Options:\n"
@@ -348,6 +360,18 @@ int migrate(Console& console, const QStringList& args, int codePage) {
     return Success;
 }
 
+int upgrade(Console& console, const QStringList& args) {
+    const UpgradeResult result = upgradeWordFile(args[0]);
+    if (result.rebuilt.isEmpty())
+        console.printLine(QStringLiteral("%1: already up to date, %2; nothing changed")
+                              .arg(args[0], words(result.words)));
+    else
+        console.printLine(
+            QStringLiteral("%1: made again %2; %3 as they were")
+                .arg(args[0], result.rebuilt.join(QStringLiteral(" and ")), words(result.words)));
+    return Success;
+}
+
 int exportToDictionary(Console& console, const QString& file, const QString& outPath,
                        Dictionary kind, const formats::DictionaryInfo& info, bool force) {
     const QStringList files = dictionaryFiles(outPath, kind);
@@ -528,6 +552,8 @@ int runDataCommand(const QStringList& arguments, QIODevice& out, QIODevice& err)
             return import(console, args, format, codePage);
         if (name == QLatin1String("migrate"))
             return migrate(console, args, codePage);
+        if (name == QLatin1String("upgrade"))
+            return upgrade(console, args);
         if (name == QLatin1String("export"))
             return exportTo(console, args, format, parser.isSet(force), info);
         return check(console, args);

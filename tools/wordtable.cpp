@@ -264,7 +264,12 @@ void checkIndex(Connection& db, CheckReport& report) {
             << QStringLiteral("index %1 is partial, so it leaves words out").arg(store::kIndexName);
         return;
     }
-    if (store::isSortKeyIndexSql(sql))
+    if (store::isEarlierSortKeyIndexSql(sql))
+        report.problems << QStringLiteral("index %1 was made by an earlier version of the "
+                                          "program, whose sort key tells â, î and û from a, i "
+                                          "and u; \"sarvelik-data upgrade\" makes it again")
+                               .arg(store::kIndexName);
+    else if (store::isSortKeyIndexSql(sql))
         report.notes << QStringLiteral("index %1 is the sort-key index: Turkish alphabetical "
                                        "order and fast prefix search")
                             .arg(store::kIndexName);
@@ -484,6 +489,19 @@ qint64 exportWords(const QString& file, QIODevice& out, Format format) {
     return count;
 }
 
+UpgradeResult upgradeWordFile(const QString& file) {
+    if (!QFileInfo(file).isFile())
+        throw Error(QStringLiteral("%1: no such file").arg(file));
+    Connection db(file);
+    requireShape(file, db);
+    if (db.readOnly())
+        throw db.error(QStringLiteral("the file is read-only"));
+    UpgradeResult result;
+    onFile(db, [&](sqlite3* handle) { result.rebuilt = store::upgradeIndexes(handle); });
+    result.words = countWords(db);
+    return result;
+}
+
 CheckReport checkWordTable(const QString& file) {
     CheckReport report;
     const QFileInfo info(file);
@@ -502,6 +520,12 @@ CheckReport checkWordTable(const QString& file) {
         if (!shape.problems.isEmpty())
             return report;
         checkIndex(db, report);
+        if (store::hasEarlierMeaningIndex(db.handle()))
+            report.problems << QStringLiteral("the meaning index %1 was made by an earlier "
+                                              "version of the program, which keeps the "
+                                              "circumflex; \"sarvelik-data upgrade\" makes it "
+                                              "again")
+                                   .arg(store::kMeaningIndexName);
 
         QStringList faults;
         try {

@@ -80,6 +80,16 @@ ImportResult importLegacyWords(const QString& file, const QString& source, int c
 // Throws store::Error.
 qint64 exportWords(const QString& file, QIODevice& out, Format format);
 
+struct UpgradeResult {
+    QStringList rebuilt; // the indexes made again; empty when all were current
+    qint64 words = 0;
+};
+
+// Makes again the indexes of file that an earlier version of the program
+// made (store::upgradeIndexes), in one transaction; every word stays as it
+// is. Throws store::Error.
+UpgradeResult upgradeWordFile(const QString& file);
+
 struct CheckReport {
     bool usable = false;
     qint64 wordCount = -1; // -1 when the table could not be counted
