@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "application.h"
+#include "sessionend.h"
 #include "ui/about/hakkinda_form.h"
 #include "ui/entry/giris_form.h"
 #include "ui/kit/guard.h"
@@ -10,7 +11,7 @@
 
 namespace app {
 
-int run(int& argc, char** argv) {
+int run(int& argc, char** argv, const std::function<void()>& started) {
     // The windows keep their pixel layout on every screen, and the about
     // window scales itself by the screen's pixels per inch; Qt's own scaling
     // would do both jobs over again.
@@ -38,6 +39,17 @@ int run(int& argc, char** argv) {
             giris_form->ApplicationEnding();
     });
 
+    // The end of the desktop session and the signals to end follow the same
+    // rule, without the question when nobody may be there to answer it.
+    SessionEnd sessionEnd([] { return giris_form ? giris_form->SessionEnding() : QString(); },
+                          [] {
+                              if (giris_form)
+                                  giris_form->DropUnposted();
+                          });
+    sessionEnd.install(application);
+
+    if (started)
+        QMetaObject::invokeMethod(&application, started, Qt::QueuedConnection);
     const int exitCode = windows.run();
     windows.end();
     return exitCode;

@@ -92,6 +92,20 @@ void showNow(QWidget* window) {
     paintNow(window);
 }
 
+int finishWindowRun(const Options& opt, const char* window, Report& report, int mismatches) {
+    report.addValue(QStringLiteral("memory"),
+                    QStringLiteral("%1: peak resident (getrusage)").arg(QLatin1String(window)),
+                    peakRssMb(), QStringLiteral("MB"), 200,
+                    QStringLiteral("whole bench process, bare connection included"));
+    report.print();
+    if (!opt.tsv.isEmpty())
+        report.appendTsv(opt.tsv);
+    if (mismatches == 0)
+        return 0;
+    std::fprintf(stderr, "%d answers of the window differ from the bare engine's\n", mismatches);
+    return 1;
+}
+
 void removeStaging() {
     const QString stage = qEnvironmentVariable(kStageVar);
     if (stage.isEmpty())

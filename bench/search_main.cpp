@@ -54,6 +54,12 @@ struct Run {
 
     Run(const Options& o, const QString& file, qint64 n)
         : opt(o), bare(file), rng(o.seed), report(o.label, n), words(n) {}
+    ~Run() {
+        delete form;
+        ara_form = nullptr;
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
 
     template <class T> T* child(const char* name) {
         T* w = form->findChild<T*>(QLatin1String(name));
@@ -264,50 +270,11 @@ struct Run {
 } // namespace
 
 int main(int argc, char** argv) {
-    Options opt;
-    QString file;
-    if (const int code = prepareWindowRun(argc, argv, "sarvelik-bench-search",
-                                          "word,meaning,all,scroll", opt, file);
-        code >= 0)
-        return code;
-    QApplication app(argc, argv);
-    int rc = 0;
-    try {
-        qint64 words = 0;
-        {
-            Bare b(file);
-            words = b.number(QStringLiteral("SELECT count(*) FROM lekvor_tablo"));
-        }
-        Run run(opt, file, words);
-        std::printf("%s: %lld words, search window\n", qPrintable(opt.label), words);
-        std::fflush(stdout);
-        run.build();
-        if (opt.wants("word"))
-            run.wordSearch();
-        if (opt.wants("meaning"))
-            run.meaningSearch();
-        if (opt.wants("all"))
-            run.listAll();
-        if (opt.wants("scroll"))
-            run.scroll();
-        run.report.addValue(QStringLiteral("memory"),
-                            QStringLiteral("search window: peak resident (getrusage)"), peakRssMb(),
-                            QStringLiteral("MB"), 200,
-                            QStringLiteral("whole bench process, bare connection included"));
-        run.report.print();
-        if (!opt.tsv.isEmpty())
-            run.report.appendTsv(opt.tsv);
-        if (run.mismatches) {
-            std::fprintf(stderr, "%d answers of the window differ from the bare engine's\n",
-                         run.mismatches);
-            rc = 1;
-        }
-        delete run.form;
-        ara_form = nullptr;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "sarvelik-bench-search: %s\n", e.what());
-        rc = 1;
-    }
-    removeStaging();
-    return rc;
+    return windowMain<Run>(argc, argv,
+                           {"sarvelik-bench-search",
+                            "search window",
+                            {{"word", &Run::wordSearch},
+                             {"meaning", &Run::meaningSearch},
+                             {"all", &Run::listAll},
+                             {"scroll", &Run::scroll}}});
 }

@@ -102,7 +102,10 @@ public:
     void edit();
     // Writes; the record then stands at its place in the order and stays
     // current. An edited record is written only if the row still holds what
-    // edit() read, else ConflictError and the record stays in Edit.
+    // edit() read, else ConflictError and the record stays in Edit. A word
+    // of the entry view whose headword is blank is refused (Error), the
+    // record staying in Edit or Insert; a word already stored without one
+    // may still have its other fields changed.
     void post();
     // Drops the changes, or the new record (the record current before
     // insert()/append() is current again).

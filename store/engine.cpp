@@ -48,6 +48,14 @@ QHash<QString, std::weak_ptr<Database>>& registry() {
     return r;
 }
 
+// A path as the user would type it after a command.
+QString shellArgument(const QString& path) {
+    QString argument = QDir::toNativeSeparators(path);
+    if (argument.contains(QLatin1Char(' ')))
+        argument = QLatin1Char('"') + argument + QLatin1Char('"');
+    return argument;
+}
+
 // Absolute, so one directory has one key.
 QString directoryKey(const QString& directory) {
     return QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
@@ -86,15 +94,21 @@ Database::Database(const QString& directory)
     } catch (const Error&) {
         QFile file(filePath());
         if (file.open(QIODevice::ReadOnly) && paradox::looksLikeParadoxTable(file.read(2048))) {
-            QString command = QDir::toNativeSeparators(d->directory);
-            if (command.contains(QLatin1Char(' ')))
-                command = QLatin1Char('"') + command + QLatin1Char('"');
             throw error(QStringLiteral("The word table is in the old format of the previous "
                                        "dictionary program, which this program cannot read. "
                                        "Convert it once with: sarvelik-data migrate %1")
-                            .arg(command));
+                            .arg(shellArgument(d->directory)));
         }
         throw;
+    }
+    // A file an earlier version made: its indexes would miss and misplace
+    // the words with a circumflex, and only the data command remakes them.
+    if (needsIndexUpgrade(handle())) {
+        throw error(QStringLiteral("The word table was made by an earlier version of this "
+                                   "program: its indexes must be made again before it can be "
+                                   "used (the words stay as they are). Bring it up to date once "
+                                   "with: sarvelik-data upgrade %1")
+                        .arg(shellArgument(filePath())));
     }
 }
 

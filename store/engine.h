@@ -28,7 +28,8 @@ public:
     // opened read-write (never created), or read-only when the engine can
     // only give that. Opened on first use and shared while anyone holds it.
     // Throws Error (missing file, not a database, the previous program's
-    // table: then the message names the command that converts it) or BusyError.
+    // table or a file whose indexes an earlier version made: then the
+    // message names the command that brings it up to date) or BusyError.
     static std::shared_ptr<Database> open(const QString& directory);
 
     ~Database();

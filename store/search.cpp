@@ -18,8 +18,9 @@ bool keyFoldsLikeLike(char32_t c) {
     return c < 0x80 || (c <= 0xFFFF && letters.contains(QChar(char16_t(c))));
 }
 
+// The letters LIKE takes for i (î and Î drop their circumflex to it).
 bool isAnyI(char32_t c) {
-    return c == U'i' || c == U'I' || c == 0x131 || c == 0x130;
+    return c == U'i' || c == U'I' || c == 0x131 || c == 0x130 || c == U'î' || c == U'Î';
 }
 
 const QString kMark = QString::fromUcs4(&kKeyMark, 1);
@@ -167,8 +168,8 @@ SearchStatement searchStatement(const QString& searchText, int mode) {
     SearchStatement s;
     s.params.append({QStringLiteral(":p"), searchText + QLatin1Char('%')});
     // The key range. Keys join letter by letter, so the text's key is built
-    // the same way; I, ı, İ and i are one letter to LIKE but two to the key
-    // (ı is h + mark, just below i), so they end the range with both.
+    // the same way; I, ı, İ, i, î and Î are one letter to LIKE but two to
+    // the key (ı is h + mark, just below i), so they end the range with both.
     QString low;
     QString high;
     for (const char32_t c : searchText.toUcs4()) {

@@ -13,6 +13,9 @@ namespace {
 
 const QString kConflict =
     QStringLiteral("Another program changed or deleted the word since it was read.");
+// The data command refuses the same lines on import.
+const QString kNoHeadword =
+    QStringLiteral("A word needs a headword: a word without one could never be found.");
 
 // A row's place in the order, as the engine compares it: NULL words first,
 // then key, word and rowid byte by byte.
@@ -118,6 +121,8 @@ public:
 
     qsizetype update(qsizetype pos, const QVariantList& original, const QVariantList& values,
                      const QList<bool>& dirty) override {
+        if (dirty[word_])
+            checkHeadword(values);
         const qint64 id = ids_[size_t(pos)];
         QStringList set, same;
         for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -147,6 +152,7 @@ public:
     }
 
     qsizetype insert(const QVariantList& values, const QList<bool>& dirty) override {
+        checkHeadword(values);
         QStringList columns, marks;
         for (qsizetype i = 0; i < fields.size(); ++i) {
             if (dirty[i]) {
@@ -166,6 +172,13 @@ public:
         }
         st.step();
         return place(sqlite3_last_insert_rowid(db_->handle()));
+    }
+
+    // Words already stored without a headword (a file made elsewhere) are
+    // still shown, and their meanings may still be changed.
+    void checkHeadword(const QVariantList& values) const {
+        if (valueText(values.value(word_)).trimmed().isEmpty())
+            throw Error(kNoHeadword);
     }
 
     void remove(qsizetype pos) override {

@@ -43,10 +43,35 @@ char32_t lowerChar(char32_t c) {
     return c < kTableSize ? lowerTable()[c] : lowerSlow(c);
 }
 
-// What LIKE compares: the lower-cased letter, with ı taken for i.
-char32_t likeFold(char32_t c) {
+// What LIKE compares: the lower-cased letter, with ı taken for i and the
+// circumflex dropped (â, î, û are written a, i, u as often as not).
+char32_t likeFoldSlow(char32_t c) {
     c = lowerChar(c);
-    return c == kDotlessI ? U'i' : c;
+    switch (c) {
+    case kDotlessI:
+    case U'î':
+        return U'i';
+    case U'â':
+        return U'a';
+    case U'û':
+        return U'u';
+    default:
+        return c;
+    }
+}
+
+const std::array<char32_t, kTableSize>& likeTable() {
+    static const auto table = [] {
+        std::array<char32_t, kTableSize> t{};
+        for (char32_t c = 0; c < kTableSize; ++c)
+            t[c] = likeFoldSlow(c);
+        return t;
+    }();
+    return table;
+}
+
+char32_t likeFold(char32_t c) {
+    return c < kTableSize ? likeTable()[c] : likeFoldSlow(c);
 }
 
 // One code point from UTF-8; a broken sequence gives U+FFFD for one byte.

@@ -1,6 +1,7 @@
 // The engine's text rules, registered on every connection of ours and never
 // written into the file: Turkish lower-casing, and a LIKE that ignores case
-// the Turkish way and also the dot of the i (I, ı, İ and i match one another).
+// the Turkish way and also the dot of the i (I, ı, İ and i match one another)
+// and the circumflex (â, î, û match a, i, u).
 #pragma once
 
 #include <QString>
@@ -19,7 +20,8 @@ QString engineLower(const QString& text);
 QString asciiLower(const QString& text);
 
 // The engine's LIKE: '%' any run of characters, '_' one character (not
-// byte); case ignored under engineLower, and I/ı/İ/i all equal. No escape,
+// byte); case ignored under engineLower, I/ı/İ/i all equal, and â, î, û
+// (Â, Î, Û) equal to a, i, u. No escape,
 // unless one is given (the three-argument form, LIKE ... ESCAPE).
 bool likeMatch(const QString& pattern, const QString& text, char32_t escape = 0);
 

@@ -1,18 +1,27 @@
 // The frame: the error box, the order of start-up and end, ending while a
-// window is shown modally, and the last-chance catch of the application.
+// window is shown modally, the end of the desktop session and the signals to
+// end, and the last-chance catch of the application.
+#include "../kit/kit_data_fixture.h"
 #include "app/application.h"
 #include "app/errorbox.h"
+#include "app/sessionend.h"
 #include "app/windowset.h"
 #include "ui/kit/commandtable.h"
 #include "ui/kit/guard.h"
 #include "ui/kit/imagecontrol.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QMessageBox>
+#include <QProcess>
+#include <QSessionManager>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <functional>
 #include <memory>
+#include <sqlite3.h>
 #include <stdexcept>
 
 namespace {
@@ -60,6 +69,10 @@ private slots:
     void abortShowsNothing();
     void startUpAndEndOrder();
     void endingWhileAWindowIsShownModally();
+    void sessionCommitRequest();
+    void sessionCommitRefusedWithUser();
+    void endSignals_data();
+    void endSignals();
     void escapedErrorIsCaughtLast();
 
 private:
@@ -220,6 +233,130 @@ void FrameTest::endingWhileAWindowIsShownModally() {
     QVERIFY(!dialog->isVisible());
     QVERIFY(log.contains("modal ended"));
     windows.end();
+}
+
+// The commit request as the platform's session manager sends it posts the
+// change. Refused without leave to interact (this platform gives none):
+// nothing is shown and the record is not let go, in case the session goes on.
+void FrameTest::sessionCommitRequest() {
+    auto* manager = qApp->findChild<QSessionManager*>();
+    QVERIFY(manager);
+    QVERIFY(!manager->allowsInteraction());
+    QString refusal;
+    int posts = 0, drops = 0;
+    app::SessionEnd end(
+        [&] {
+            ++posts;
+            return refusal;
+        },
+        [&] { ++drops; });
+    end.install(*qApp);
+    emit qApp->commitDataRequest(*manager);
+    QCOMPARE(posts, 1);
+    refusal = QStringLiteral("A word needs a headword");
+    emit qApp->commitDataRequest(*manager);
+    QCOMPARE(posts, 2);
+    QCOMPARE(drops, 0);
+    QTest::qWait(100); // a box would be found and noted by now
+    QCOMPARE(boxes.size(), 0);
+}
+
+// With leave to interact, a refusal is shown in the error box and the
+// log-out is cancelled; a post that goes through asks for nothing.
+void FrameTest::sessionCommitRefusedWithUser() {
+    QString refusal = QStringLiteral("A word needs a headword");
+    app::SessionEnd end([&] { return refusal; }, [&] { log << "drop"; });
+    // Inside the event loop, as the session manager's request comes.
+    auto commit = [&] {
+        QTimer::singleShot(0, this, [&] {
+            end.commit(
+                [&] {
+                    log << "asked";
+                    return true;
+                },
+                [&] { log << "release"; }, [&] { log << "cancel"; });
+            QCoreApplication::exit(0);
+        });
+        QCoreApplication::exec();
+    };
+    commit();
+    QCOMPARE(
+        log,
+        (QStringList{"asked", "box: " + app::errorBoxText(app::SessionEnd::refusedBoxText(refusal)),
+                     "release", "cancel"}));
+    QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+    QVERIFY(boxes[0].text.startsWith(refusal + "\n"));
+    log.clear();
+    refusal.clear();
+    commit();
+    QCOMPARE(log, QStringList());
+}
+
+void FrameTest::endSignals_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("SIGTERM posts the change") << SIGTERM << "meaning" << true;
+    QTest::newRow("SIGHUP posts the change") << SIGHUP << "meaning" << true;
+    QTest::newRow("SIGTERM, post refused") << SIGTERM << "headword" << false;
+    QTest::newRow("SIGHUP, post refused") << SIGHUP << "headword" << false;
+}
+
+// The program, holding a changed record in the entry window shown modally,
+// gets a signal: it posts the change and ends normally. A refused post
+// writes nothing and leaves one line on standard error.
+void FrameTest::endSignals() {
+    QFETCH(int, signal);
+    QFETCH(QString, change);
+    QFETCH(bool, written);
+    // The program finds its table beside itself.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString program = dir.filePath("sarvelik");
+    QVERIFY(QFile::copy(QStringLiteral(SARVELIK_END_DRIVER), program));
+    datafix::makeTable(dir.filePath("Data"), {{"armut", "meyve", ""}, {"elma", "meyve", ""}});
+
+    QProcess child;
+    child.start(program, {change});
+    QVERIFY(child.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return child.canReadLine(); }, 30000));
+    QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
+    ::kill(pid_t(child.processId()), signal);
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    const QStringList complaints = QString::fromUtf8(child.readAllStandardError())
+                                       .split('\n')
+                                       .filter(QStringLiteral("yazılamadı"));
+
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open_v2(datafix::tableFile(dir.filePath("Data")).toUtf8().constData(), &db,
+                             SQLITE_OPEN_READONLY, nullptr),
+             SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT Kelime || '|' || Anlam1 FROM lekvor_tablo ORDER BY rowid", -1,
+                       &st, nullptr);
+    QStringList rows;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close_v2(db);
+
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[1], QStringLiteral("elma|meyve"));
+    if (written) {
+        QVERIFY2(rows[0].startsWith("armut|") && rows[0].contains("ş") && rows[0].contains("meyve"),
+                 qPrintable(rows[0]));
+        QCOMPARE(complaints, QStringList());
+    } else {
+        QCOMPARE(rows[0], QStringLiteral("armut|meyve"));
+        QCOMPARE(complaints.size(), 1);
+        QVERIFY2(
+            complaints[0].startsWith(
+                QStringLiteral("sarvelik: %1: ").arg(signal == SIGTERM ? "SIGTERM" : "SIGHUP")) &&
+                complaints[0].contains("headword"),
+            qPrintable(complaints[0]));
+    }
 }
 
 void FrameTest::escapedErrorIsCaughtLast() {

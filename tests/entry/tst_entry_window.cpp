@@ -134,10 +134,10 @@ class EntryWindow : public QObject {
     //   git:text                                the text in the jump box, "Git" clicked
     void step(const QString& s) {
         static const QHash<QString, Qt::Key> keys = {
-            {"Up", Qt::Key_Up},         {"Down", Qt::Key_Down},  {"End", Qt::Key_End},
-            {"Home", Qt::Key_Home},     {"Ins", Qt::Key_Insert}, {"F2", Qt::Key_F2},
-            {"Enter", Qt::Key_Return},  {"Tab", Qt::Key_Tab},    {"Esc", Qt::Key_Escape},
-            {"PgDn", Qt::Key_PageDown},
+            {"Up", Qt::Key_Up},         {"Down", Qt::Key_Down},      {"End", Qt::Key_End},
+            {"Home", Qt::Key_Home},     {"Ins", Qt::Key_Insert},     {"F2", Qt::Key_F2},
+            {"Enter", Qt::Key_Return},  {"Tab", Qt::Key_Tab},        {"Esc", Qt::Key_Escape},
+            {"PgDn", Qt::Key_PageDown}, {"Bksp", Qt::Key_Backspace},
         };
         QWidget* focus = QApplication::focusWidget();
         QVERIFY2(focus, qPrintable(s));
@@ -151,6 +151,11 @@ class EntryWindow : public QObject {
         } else if (s.startsWith("CtrlDel+")) {
             answerNextBox(s.endsWith("ok") ? QMessageBox::Ok : QMessageBox::Cancel);
             QTest::keyClick(focus, Qt::Key_Delete, Qt::ControlModifier);
+            // The window asked from is active again, the focus in the grid.
+            QVERIFY(QTest::qWaitFor([this] {
+                QWidget* now = QApplication::focusWidget();
+                return now && (now == grid() || grid()->isAncestorOf(now));
+            }));
         } else if (s.startsWith("t:")) {
             type(s.mid(2));
         } else if (s.startsWith("m1:")) {
@@ -230,8 +235,9 @@ private slots:
         QCOMPARE(memo(1)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QCOMPARE(memo(1)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
-        const QStringList names = {"First",  "Prior", "Next", "Last",   "Insert",
-                                   "Delete", "Edit",  "Post", "Cancel", "Refresh"};
+        const QStringList names = {"İlk kayıt",  "Önceki kayıt", "Sonraki kayıt", "Son kayıt",
+                                   "Kayıt ekle", "Kaydı sil",    "Kaydı düzenle", "Kaydet",
+                                   "Vazgeç",     "Yenile"};
         for (int i = 0; i < Nav::kButtons; ++i) {
             QToolButton* b = nav()->button(Nav::Button(i));
             QCOMPARE(b->geometry(), QRect(33 * i, 0, 33, 33));
@@ -324,6 +330,20 @@ private slots:
                                                  << "armut elma";
         QTest::newRow("Ctrl+Delete drops a new record") << "Ins t:yeni Enter CtrlDel+ok"
                                                         << "B" << 0 << "armut" << all;
+        // With the cell editor open Ctrl+Delete asks the same, and never
+        // erases what the editor holds.
+        QTest::newRow("F2, Ctrl+Delete, Cancel keeps the word") << "F2 CtrlDel+cancel Enter Down"
+                                                                << "B" << 1 << "elma" << all;
+        QTest::newRow("F2, Ctrl+Delete, OK") << "F2 CtrlDel+ok"
+                                             << "B" << 0 << "elma"
+                                             << "elma kiraz";
+        QTest::newRow("typed, Ctrl+Delete, Cancel keeps the typing") << "t:e CtrlDel+cancel Enter"
+                                                                     << "E" << 0 << "e" << all;
+        QTest::newRow("typed, Ctrl+Delete, OK") << "t:e CtrlDel+ok Down"
+                                                << "B" << 1 << "kiraz"
+                                                << "elma kiraz";
+        QTest::newRow("typed new record, Ctrl+Delete drops it") << "Ins t:geçici CtrlDel+ok"
+                                                                << "B" << 0 << "armut" << all;
         QTest::newRow("leaving the grid drops an untouched new record")
             << "Ins Tab"
             << "B" << 0 << "armut" << all;
@@ -412,7 +432,7 @@ private slots:
         answerNextBox(QMessageBox::Cancel, &seen, &where);
         QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
         QVERIFY(seen);
-        const QRect screen = QApplication::primaryScreen()->availableGeometry();
+        const QRect screen = QApplication::primaryScreen()->geometry();
         QVERIFY2((where.center() - screen.center()).manhattanLength() < 4,
                  qPrintable(QString("%1,%2").arg(where.center().x()).arg(where.center().y())));
         QCOMPARE(table()->recordCount(), 3);
@@ -480,6 +500,12 @@ private slots:
                                            << "";
         QTest::newRow("blank kept") << " elma"
                                     << "";
+        QTest::newRow("circumflex left out") << "kağıt"
+                                             << "kâğıt";
+        QTest::newRow("circumflex capitals, the plain word first") << "HÂLÂ"
+                                                                   << "hala";
+        QTest::newRow("circumflex past the plain word") << "hâlâ"
+                                                        << "hala";
     }
 
     // Case ignored the Turkish way, at the beginning of the headword, the
@@ -487,14 +513,17 @@ private slots:
     void jumps() {
         QFETCH(QString, text);
         QFETCH(QString, found);
-        if (!form || table()->recordCount() != 8) {
+        if (!form || table()->recordCount() != 11) {
             open({{"cam", "", ""},
                   {"çam", "", ""},
                   {"Elma", "", ""},
                   {"elmacık", "", ""},
+                  {"hâlâ", "", ""},
+                  {"hala", "", ""},
                   {"ıhlamur", "", ""},
                   {"incir", "", ""},
                   {"İnci", "", ""},
+                  {"kâğıt", "", ""},
                   {"zil", "", ""}});
         }
         table()->last();
@@ -583,6 +612,60 @@ private slots:
 
         step("[Cancel]");
         QCOMPARE(memo(1)->toPlainText(), QString("başka"));
+    }
+
+    // A headword left empty is refused like the engine's refusals: an error,
+    // the record kept in editing with what was typed. Words already stored
+    // without one are shown and their meanings can still be changed.
+    void emptyHeadword() {
+        open({{"", "adsız", ""}, {"elma", "meyve", ""}});
+        QCOMPARE(stored(), (QStringList{"", "elma"}));
+        step("m1:yeni ");
+        grid()->setFocus();
+        step("Down");
+        QCOMPARE(table()->rowText(0, "Anlam1"), QString("yeni adsız"));
+        QCOMPARE(table()->recNo(), 1);
+
+        const QStringList refusals[] = {
+            {"F2", "Bksp", "Up"},                     // the headword erased
+            {"t: ", "Up"},                            // blanks only
+            {"m1:", "[Insert]", "t:yalnız", "[Post]"} // a new record with a meaning only
+        };
+        for (const QStringList& steps : refusals) {
+            for (const QString& s : steps)
+                step(s);
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors[0].contains("headword"), qPrintable(errors[0]));
+            errors.clear();
+            QVERIFY(table()->state() != State::Browse);
+            QCOMPARE(stored(), (QStringList{"", "elma"}));
+            step("[Cancel]");
+            grid()->setFocus();
+            QCOMPARE(table()->recNo(), 1);
+        }
+        QCOMPARE(memo(1)->toPlainText(), QString("meyve"));
+    }
+
+    // The end of the desktop session or a signal: the change is posted with
+    // no question; a refused one is reported, stays in editing with nothing
+    // written, and can then be let go.
+    void sessionEnding() {
+        open(kFruits);
+        step("m1:taze ");
+        QCOMPARE(form->SessionEnding(), QString());
+        QCOMPARE(table()->state(), State::Browse);
+        QCOMPARE(table()->rowText(0, "Anlam1"), QString("taze meyve"));
+
+        grid()->setFocus();
+        step("F2");
+        step("Bksp");
+        QVERIFY(form->SessionEnding().contains("headword"));
+        QCOMPARE(table()->state(), State::Edit);
+        QCOMPARE(stored().join(' '), QString("armut elma kiraz"));
+        form->DropUnposted();
+        QCOMPARE(table()->state(), State::Browse);
+        form->ApplicationEnding(); // nothing left to ask about
+        QCOMPARE(stored().join(' '), QString("armut elma kiraz"));
     }
 
     // Closing the window keeps an unfinished record as it is; the program's

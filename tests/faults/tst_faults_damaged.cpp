@@ -52,15 +52,11 @@ QStringList alphabetWords() {
 void makeTable() {
     QDir(dataDir()).removeRecursively();
     QVERIFY(QDir().mkpath(dataDir()));
-    Db db(tableFile(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    store::createWordTable(db.handle());
-    db.exec(QStringLiteral("BEGIN"));
+    QList<support::Word> words;
     for (const QString& w : alphabetWords())
-        QCOMPARE(db.exec(QStringLiteral("INSERT INTO lekvor_tablo VALUES ('%1', 'ISARET-%1 ilk "
-                                        "anlam, biraz uzun bir açıklama', 'ikinci anlam')")
-                             .arg(w)),
-                 QString());
-    QCOMPARE(db.exec(QStringLiteral("COMMIT")), QString());
+        words.append({w, QStringLiteral("ISARET-%1 ilk anlam, biraz uzun bir açıklama").arg(w),
+                      QStringLiteral("ikinci anlam")});
+    support::makeWordTable(tableFile(), words);
 }
 
 QByteArray randomBytes(QRandomGenerator& random, qsizetype n) {

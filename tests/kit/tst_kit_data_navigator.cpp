@@ -76,14 +76,16 @@ private slots:
         // A tenth of the bar each, never the focus, no tooltips; named for a
         // screen reader; Prior and Next repeat while held.
         nav.show();
-        const QStringList names = {"First",  "Prior", "Next", "Last",   "Insert",
-                                   "Delete", "Edit",  "Post", "Cancel", "Refresh"};
+        const QStringList names = {"İlk kayıt",  "Önceki kayıt", "Sonraki kayıt", "Son kayıt",
+                                   "Kayıt ekle", "Kaydı sil",    "Kaydı düzenle", "Kaydet",
+                                   "Vazgeç",     "Yenile"};
         for (int i = 0; i < Nav::kButtons; ++i) {
             QToolButton* b = nav.button(Nav::Button(i));
             QCOMPARE(b->geometry(), QRect(33 * i, 0, 33, 33));
             QCOMPARE(b->focusPolicy(), Qt::NoFocus);
             QVERIFY(b->toolTip().isEmpty());
             QCOMPARE(b->accessibleName(), names[i]);
+            QVERIFY(!b->accessibleDescription().isEmpty());
             QCOMPARE(b->autoRepeat(), i == Nav::nbPrior || i == Nav::nbNext);
         }
     }

@@ -39,7 +39,8 @@ private slots:
     void clickNeedsPressAndReleaseOverTheControl();
     void doubleClickClicksOnce();
     void accessibleRoleAndName();
-    void keyPressHidesHint();
+    void hintHidesAtOnce_data();
+    void hintHidesAtOnce();
     void drawsPictureUnscaledFromTopLeft();
 
 private:
@@ -120,12 +121,23 @@ void ImageControlTest::accessibleRoleAndName() {
             backgroundInterface->actionInterface()->actionNames().isEmpty());
 }
 
-void ImageControlTest::keyPressHidesHint() {
+void ImageControlTest::hintHidesAtOnce_data() {
+    QTest::addColumn<bool>("key");
+    QTest::newRow("a key press") << true;
+    QTest::newRow("a move onto the background") << false;
+}
+
+// Not a moment later, as the toolkit would hide it.
+void ImageControlTest::hintHidesAtOnce() {
+    QFETCH(bool, key);
     QTest::mouseMove(window->windowHandle(), QPoint(150, 80));
     QTest::mouseMove(window->windowHandle(), QPoint(30, 30));
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), QStringLiteral("Kelime -> Anlam (F8)"));
-    QTest::keyClick(window.get(), Qt::Key_A);
+    if (key)
+        QTest::keyClick(window.get(), Qt::Key_A);
+    else
+        QTest::mouseMove(window->windowHandle(), QPoint(150, 80));
     QVERIFY(!QToolTip::isVisible());
 }
 

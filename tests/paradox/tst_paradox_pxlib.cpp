@@ -1,7 +1,7 @@
 // The reader against tables written by an independent library, and against
 // damaged copies of them.
-#include "pxfixture.h"
 #include "store/paradox/paradoxreader.h"
+#include "support/pxfixture.h"
 #include "testtext.h"
 
 #include <QDir>

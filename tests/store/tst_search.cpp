@@ -31,7 +31,8 @@ const QStringList kWords = {
     "kûr",      "kür",        "kur",   QString(QChar(0x212A)) + "elvin",
     "kelvin",   "École",      "école", "émail",
     " ara",     "1a",         "%",     "_x",
-    "",
+    "kâğıt",    "kağıt",      "hâlâ",  "hala",
+    "KÂR",      "kar",        "Îman",  "",
 };
 
 // Meanings for the meaning search: I/ı/İ, Turkish capitals, wildcards and
@@ -48,6 +49,7 @@ const QList<Word> kMeanings = {
     // for NOCASE.
     {"nul", QStringLiteral("önce") + QChar(0) + "sonra", "kâğıt"},
     {QStringLiteral("qb") + QChar(0) + "cdefgh", "x", "y"},
+    {"dükkân", "Dükkan ÖNÜ", "HİKÂYE kitabı, RÜZGAR"},
 };
 
 QStringList listed(const store::Dataset& ds) {
@@ -120,18 +122,19 @@ private slots:
     void fastPathEqualsPlainLike_data() {
         QTest::addColumn<QString>("text");
         for (const char* text :
-             {"a", "ab", "AB",  "ı",   "i", "I",  "İ",  "İs", "is", "ıl", "ir", "h", "ç",
-              "Ç", "c",  "a%e", "e_l", "_", "%",  "o'", "\"", "ŞE", "şe", "é",  "É", "k",
-              "K", "kû", "kü",  "ku",  "â", "âl", "î",  " a", "1",  "zz", "",   "*"})
+             {"a",  "ab", "AB", "ı", "i",   "I",   "İ",  "İs", "is",  "ıl", "ir",
+              "h",  "ç",  "Ç",  "c", "a%e", "e_l", "_",  "%",  "o'",  "\"", "ŞE",
+              "şe", "é",  "É",  "k", "K",   "kû",  "kü", "ku", "â",   "âl", "î",
+              " a", "1",  "zz", "",  "*",   "Â",   "Î",  "Û",  "kağ", "hâ", "Îm"})
             QTest::newRow(text) << QString::fromUtf8(text);
         // Meaning texts: pieces of three and more go through the index.
         for (const char* text :
-             {"yılın",    "YILIN", "yilin", "ılk",   "ilk",   "İLK",   "ispart", "ıspart", "a'd",
-              "\"gü",     "l\"",   "0% d",  "u_d",   "a_b",   "b%c",   "%c",     "şık",    "ŞIK",
-              "şik",      "GİYİM", "giyim", "ığdır", "IĞDIR", "kadeh", "KADEH",  "ÇAY ",   "çay ç",
-              "ÇOK",      "üstün", "ÜSTÜN", "ö h",   "ûzeri", "ÛZER",  "école",  "ÉCOLE",  "colé",
-              "ölçü",     "ÖLÇÜ",  "ık",    "gü%ü",  "y__",   "a_ _a", "__%__",  "ta'",    "1 2",
-              "istasyon", "ışık",  "kırk",  "DEĞİŞ", "ILIK"})
+             {"yılın",    "YILIN", "yilin", "ılk",   "ilk",   "İLK",    "ispart", "ıspart", "a'd",
+              "\"gü",     "l\"",   "0% d",  "u_d",   "a_b",   "b%c",    "%c",     "şık",    "ŞIK",
+              "şik",      "GİYİM", "giyim", "ığdır", "IĞDIR", "kadeh",  "KADEH",  "ÇAY ",   "çay ç",
+              "ÇOK",      "üstün", "ÜSTÜN", "ö h",   "ûzeri", "ÛZER",   "école",  "ÉCOLE",  "colé",
+              "ölçü",     "ÖLÇÜ",  "ık",    "gü%ü",  "y__",   "a_ _a",  "__%__",  "ta'",    "1 2",
+              "istasyon", "ışık",  "kırk",  "DEĞİŞ", "ILIK",  "dükkan", "hİkÂye", "rüzgâr"})
             QTest::newRow(text) << QString::fromUtf8(text);
         QTest::newRow("kelvin") << QString(QChar(0x212A)) + "ade";
         QTest::newRow("NUL after") << QStringLiteral("sonra");
@@ -143,6 +146,8 @@ private slots:
         QFETCH(QString, text);
         const QString order = " ORDER BY " + store::orderBySql();
         for (const QString& dir : {ours.path(), shell.path(), written.path()}) {
+            // One connection for all the runs below, as the entry view keeps it.
+            const auto held = store::Database::open(dir);
             const bool all = text == "*";
             const store::SearchStatement plainWord = {
                 "SELECT rowid FROM lekvor_tablo" +
@@ -266,13 +271,21 @@ private slots:
             return run(ours.path(), store::searchStatement(text, store::ByWord));
         };
         QCOMPARE(word("is"), QStringList({"is", "isim", "İstanbul"}));
-        QCOMPARE(word("ı"), QStringList({"ıh", "ılgın", "ılık", "Irmak", "iğne", "İnek", "is",
-                                         "isim", "İstanbul"}));
+        // î is i too, and so ı.
+        const QStringList anyI = {"ıh",   "ılgın", "ılık", "Irmak", "iğne",    "Îman",
+                                  "îmân", "İnek",  "is",   "isim",  "İstanbul"};
+        QCOMPARE(word("ı"), anyI);
+        QCOMPARE(word("Î"), anyI);
         QCOMPARE(word("c"), QStringList({"c", "Cam", "cami"}));
         QCOMPARE(word("Ç"), QStringList({"çam", "ÇAY"}));
-        QCOMPARE(word("k"), QStringList({"kadeh", "kelvin", QString(QChar(0x212A)) + "elvin", "kur",
-                                         "kür", "kûr"}));
-        QCOMPARE(word("a%e"), QStringList({"a%e", "ae", "aile", "alem"}));
+        QCOMPARE(word("k"), QStringList({"kadeh", "kağıt", "kâğıt", "KÂR", "kar", "kelvin",
+                                         QString(QChar(0x212A)) + "elvin", "kur", "kûr", "kür"}));
+        QCOMPARE(word("kağıt"), QStringList({"kağıt", "kâğıt"}));
+        QCOMPARE(word("hala"), QStringList({"hala", "hâlâ"}));
+        // The word itself orders words of one key: A to Z before the rest.
+        QCOMPARE(word("kâr"), QStringList({"KÂR", "kar"}));
+        QCOMPARE(word("Âl"), QStringList({"alem", "âlem"}));
+        QCOMPARE(word("a%e"), QStringList({"a%e", "Âdem", "ae", "aile", "alem", "âlem"}));
         QCOMPARE(word("e_l"), QStringList({"e_l", "eal"}));
         // "hız 1" holds ız, the nameless word's "adsız" too, "fransızca" too; ABC's second meaning
         // İZ.
@@ -283,8 +296,11 @@ private slots:
         };
         QCOMPARE(meaning(ours.path(), "ıspart"), QStringList({"yıl"}));
         QCOMPARE(meaning(ours.path(), "0% d"), QStringList({"yüzde"}));
-        QCOMPARE(meaning(ours.path(), "ade"), QStringList({"kadeh"}));
+        QCOMPARE(meaning(ours.path(), "ade"), QStringList({"Âdem", "kadeh"}));
         QCOMPARE(meaning(ours.path(), "ölçü"), QStringList({"école"}));
+        QCOMPARE(meaning(ours.path(), "dükkân"), QStringList({"dükkân"}));
+        QCOMPARE(meaning(ours.path(), "hikaye"), QStringList({"dükkân"}));
+        QCOMPARE(meaning(ours.path(), "rüzgâr"), QStringList({"dükkân"}));
         QCOMPARE(meaning(written.path(), "ıspart"), QStringList());
         QCOMPARE(meaning(written.path(), "İstasyon"), QStringList({"yeni"}));
         QCOMPARE(meaning(written.path(), "şık"), QStringList({"şık", "yeni"}));
@@ -389,10 +405,13 @@ private slots:
     }
 
     void turkishOrderInBothKindsOfFile() {
-        const QStringList expected = {
-            "",    "",     "'a",   "1",    "abla",  "ağaç",  "Âlem", "bal",   "Cam", "cam",
-            "çam", "dal",  "hız",  "ılık", "Irmak", "iğne",  "İnek", "jilet", "kur", "kür",
-            "kûr", "ocak", "Ödev", "pul",  "su",    "Şeker", "uzun", "üzüm",  "zil"};
+        // A circumflex is a plain letter to the order; the word itself puts
+        // the plain spelling first.
+        const QStringList expected = {"",     "",      "'a",    "1",    "abla", "ağaç",  "alem",
+                                      "Âlem", "âlem",  "bal",   "Cam",  "cam",  "çam",   "dal",
+                                      "hala", "hâlâ",  "halat", "hız",  "ılık", "Irmak", "iğne",
+                                      "İnek", "jilet", "kur",   "kûr",  "kür",  "ocak",  "Ödev",
+                                      "pul",  "su",    "Şeker", "uzun", "üzüm", "zil"};
         QList<Word> words = wordsOf(expected.mid(1));
         words.insert(7, {QVariant(), "", ""}); // a NULL word lists first, blank
         std::reverse(words.begin(), words.end());

@@ -328,6 +328,12 @@ private slots:
                                     << "uzun";
         QTest::newRow("ü") << "Ü"
                            << "üzüm";
+        QTest::newRow("circumflex left out finds it") << "kağ"
+                                                      << "kâğıt";
+        QTest::newRow("circumflex finds the plain word first") << "HÂL"
+                                                               << "hala";
+        QTest::newRow("â is not ä") << "kä"
+                                    << "";
         QTest::newRow("nothing") << "zz"
                                  << "";
         QTest::newRow("past the last") << "zeytinyağı"
@@ -336,7 +342,8 @@ private slots:
     void locate() {
         QFETCH(QString, text);
         QFETCH(QString, found);
-        openOn({"Çam", "cam", "çay", "ılık", "Irmak", "iğne", "İnek", "üzüm", "uzun", "zeytin"});
+        openOn({"Çam", "cam", "çay", "ılık", "Irmak", "iğne", "İnek", "üzüm", "uzun", "kâğıt",
+                "hâlâ", "hala", "zeytin"});
         t->last();
         QCOMPARE(t->locate(K, text), !found.isEmpty());
         QCOMPARE(t->fieldText(K), found.isEmpty() ? QStringLiteral("zeytin") : found);
@@ -376,7 +383,9 @@ private slots:
         const QStringList pool = {"ev",    "Ev",    "EV",   "ekmek", "çam", "Cam", "ılık", "Irmak",
                                   "iğne",  "İnek",  "âlem", "alem",  "kûr", "kür", "kur",  "",
                                   "şeker", "Şeker", "su",   "zil",   "1",   "'a",  "a b"};
-        openOn(pool.mid(0, 8), Index(index));
+        // A blank headword stored by another program is listed in order; one
+        // written here is refused and the walk goes on without it.
+        openOn(pool.mid(0, 8) << QString(), Index(index));
         QRandomGenerator rng(7);
         for (int step = 0; step < 80; ++step) {
             const QString word = pool[rng.bounded(int(pool.size()))];
@@ -400,6 +409,11 @@ private slots:
                     t->remove();
             }
             const QString current = t->state() == State::Browse ? QString() : word;
+            if (word.isEmpty() && (t->state() == State::Insert || t->modified())) {
+                QVERIFY_THROWS_EXCEPTION(store::Error, t->post());
+                t->cancel();
+                continue;
+            }
             t->post();
             if (!current.isNull())
                 QCOMPARE(t->fieldText(K), current);

@@ -1,9 +1,9 @@
 // Bringing the previous program's Paradox word table across: import by
 // content, the migrate command's all-or-nothing rule, and the program's own
 // message when it finds the old table.
-#include "pxfixture.h"
 #include "store/engine.h"
 #include "store/error.h"
+#include "support/pxfixture.h"
 #include "testtext.h"
 #include "tools/datacommand.h"
 #include "tools/migrate.h"

@@ -66,20 +66,44 @@ void Tgiris_form::Button2Click() {
     Table1->locate(QStringLiteral("Kelime"), Edit1->text());
 }
 
+void Tgiris_form::postChanges() {
+    if (DataSource1->editing()) {
+        // Text still held by a memo or the cell editor is part of the change.
+        DataSource1->updateRecord();
+        if (Table1->modified())
+            Table1->post();
+    }
+}
+
 void Tgiris_form::ApplicationEnding() {
     for (;;) {
         bool refused = true;
         kit::guard([this, &refused] {
-            if (DataSource1->editing()) {
-                // Text still held by a memo or the cell editor is part of the change.
-                DataSource1->updateRecord();
-                if (Table1->modified())
-                    Table1->post();
-            }
+            postChanges();
             refused = false;
         });
         if (!refused || !askToGoBack())
             return;
         showModal();
     }
+}
+
+QString Tgiris_form::SessionEnding() {
+    try {
+        postChanges();
+    } catch (const kit::Abort&) {
+        return QStringLiteral("Operation aborted");
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+    return QString();
+}
+
+void Tgiris_form::DropUnposted() {
+    kit::guard([this] {
+        if (DataSource1->editing())
+            Table1->cancel();
+    });
 }

@@ -32,8 +32,20 @@ public:
     // untouched new record is dropped, as closing the view drops it.
     void ApplicationEnding();
 
+    // The same end when nobody may be there to ask: the desktop session
+    // ending, or a signal to end. Posts a changed record and returns the
+    // message of a refused post ("" when there was nothing to post or it was
+    // posted); a refused record stays in editing and nothing of it is
+    // written.
+    QString SessionEnding();
+    // Lets a refused record go, so that the end of the program asks nothing.
+    void DropUnposted();
+
     // The question asked after a refused post at the end of the program.
     static const QString kEndingQuestion;
+
+private:
+    void postChanges();
 };
 
 extern Tgiris_form* giris_form;

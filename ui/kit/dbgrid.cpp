@@ -11,8 +11,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QWindow>
 #include <algorithm>
 
 namespace kit {
@@ -25,6 +27,12 @@ constexpr int kDefaultDisplayChars = 20;
 
 bool isEnter(const QKeyEvent* e) {
     return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+}
+
+bool isCtrlDelete(const QKeyEvent* e) {
+    return e->key() == Qt::Key_Delete &&
+           (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ==
+               Qt::ControlModifier;
 }
 } // namespace
 
@@ -153,6 +161,12 @@ protected:
         }
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
             grid_->escapeKey();
+            return true;
+        }
+        // The line edit's own Ctrl+Delete would erase the word; in the grid
+        // it deletes the record, with the editor open or not.
+        if (isCtrlDelete(key)) {
+            grid_->deleteKey();
             return true;
         }
         return false;
@@ -642,11 +656,8 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
             act([ds] { ds->insert(); });
         break;
     case Qt::Key_Delete:
-        if (ctrl && canChangeRecords() && !ds->isEmpty() &&
-            (!(options_ & dgConfirmDelete) || confirmDelete())) {
-            closeCellEditor();
-            guard([ds] { ds->remove(); });
-        }
+        if (ctrl)
+            deleteKey();
         break;
     case Qt::Key_F2:
         if (plain && canEditCells())
@@ -746,6 +757,22 @@ void DBGrid::escapeKey() {
         guard([this] { dataSet()->cancel(); });
 }
 
+void DBGrid::deleteKey() {
+    store::Dataset* ds = dataSet();
+    if (!ds || !ds->active() || !canChangeRecords() || ds->isEmpty())
+        return;
+    // "Cancel" leaves an open cell editor open, with what was typed in it.
+    if ((options_ & dgConfirmDelete) && !confirmDelete())
+        return;
+    const bool hadEditor = editorMode();
+    closeCellEditor();
+    // The editor had the focus, but the window was not active while the
+    // question showed: the grid would not take it back by itself.
+    if (hadEditor)
+        setFocus(Qt::OtherFocusReason);
+    guard([ds] { ds->remove(); });
+}
+
 void DBGrid::commitData(QWidget* editor) {
     if (editor == editor_)
         guard([this] { updateData(); });
@@ -789,12 +816,77 @@ void DBGrid::leaveGrid() {
         setFocus(Qt::OtherFocusReason);
 }
 
+namespace {
+
+// Keeps a box's whole frame, title bar included, in the middle of the screen
+// while it is sized and shown. Left to itself the toolkit centres the client
+// area and guesses the title bar's height. The frame is taken from a window
+// of the program already shown until the box's own is known.
+class FrameCentring : public QObject {
+public:
+    explicit FrameCentring(QWidget* box) : QObject(box) {
+        if (QWidget* active = QApplication::activeWindow(); active && active->windowHandle())
+            frame_ = active->windowHandle()->frameMargins();
+        box->installEventFilter(this);
+        place(box);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show) {
+            auto* box = static_cast<QWidget*>(watched);
+            if (box->isVisible() && box->windowHandle()) {
+                if (const QMargins own = box->windowHandle()->frameMargins(); !own.isNull())
+                    frame_ = own;
+            }
+            place(box);
+        }
+        return false;
+    }
+
+private:
+    // Once for each size and frame, so that a window manager that keeps a
+    // window elsewhere is not argued with.
+    void place(QWidget* box) {
+        if (box->size() == placedSize_ && frame_ == placedFrame_)
+            return;
+        placedSize_ = box->size();
+        placedFrame_ = frame_;
+        const QWidget* active = QApplication::activeWindow();
+        const QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QSize outer = box->size().grownBy(frame_);
+        const QRect area = screen->geometry();
+        const QPoint frameAt(area.x() + (area.width() - outer.width()) / 2,
+                             area.y() + (area.height() - outer.height()) / 2);
+        // Placed by its client area: a move() of a window not yet shown
+        // places that too, whatever the frame.
+        box->setGeometry(QRect(frameAt + QPoint(frame_.left(), frame_.top()), box->size()));
+    }
+
+    QMargins frame_;
+    QSize placedSize_;
+    QMargins placedFrame_{-1, -1, -1, -1};
+};
+
+} // namespace
+
 bool confirmDelete() {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
                     QStringLiteral("Delete record?"), QMessageBox::Ok | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Ok;
+    new FrameCentring(&box);
+    QPointer<QWidget> active = QApplication::activeWindow();
+    const bool ok = box.exec() == QMessageBox::Ok;
+    // The window asked from goes on with the focus where it was; not every
+    // window system hands the activation back to it by itself.
+    if (active && active->isVisible() &&
+        (QApplication::activeWindow() == nullptr || QApplication::activeWindow() == &box))
+        active->activateWindow();
+    return ok;
 }
 
 } // namespace kit

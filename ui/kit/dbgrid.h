@@ -16,7 +16,8 @@
 //   dgEditing       cells can be edited and records added (Insert, Down on the
 //                   last row) and deleted (Ctrl+Delete), when the dataset can
 //                   be changed
-//   dgConfirmDelete Ctrl+Delete asks "Delete record?" first
+//   dgConfirmDelete Ctrl+Delete asks "Delete record?" first (with the cell
+//                   editor open too; the editor never takes the key)
 //   dgCancelOnExit  leaving the grid for another control of the window drops a
 //                   new record nothing was typed into
 //   dgTabs          Tab moves between cells instead of leaving the grid
@@ -157,6 +158,7 @@ private:
     void reloadCellEditor();
     void enterKey();
     void escapeKey();
+    void deleteKey();
 
     QPointer<DataSource> source_;
     DatasetModel* model_;
@@ -173,8 +175,8 @@ private:
 Q_DECLARE_OPERATORS_FOR_FLAGS(DBGrid::Options)
 
 // The question asked before a record is deleted, from the grid and from the
-// navigator bar: "Delete record?" in a "Confirm" box centred on the screen,
-// OK the default. Returns whether OK was chosen.
+// navigator bar: "Delete record?" in a "Confirm" box whose whole frame is
+// centred on the screen, OK the default. Returns whether OK was chosen.
 bool confirmDelete();
 
 } // namespace kit

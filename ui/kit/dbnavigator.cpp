@@ -12,10 +12,30 @@
 namespace kit {
 namespace {
 
-// Names a screen reader reads for the buttons; the bar shows no tooltips.
+// The buttons' object names.
 const std::array<const char*, DBNavigator::kButtons> kNames = {
     "First", "Prior", "Next", "Last", "Insert", "Delete", "Edit", "Post", "Cancel", "Refresh",
 };
+
+// What a screen reader says for each button, in the user's language: a short
+// name, and what the button does to the current word. The bar shows no
+// tooltips, so none of this is seen.
+struct Spoken {
+    const char* name;
+    const char* description;
+};
+const std::array<Spoken, DBNavigator::kButtons> kSpoken = {{
+    {"İlk kayıt", "Listenin ilk kelimesine gider"},
+    {"Önceki kayıt", "Bir önceki kelimeye gider"},
+    {"Sonraki kayıt", "Bir sonraki kelimeye gider"},
+    {"Son kayıt", "Listenin son kelimesine gider"},
+    {"Kayıt ekle", "Geçerli kelimenin önüne yeni, boş bir kayıt ekler"},
+    {"Kaydı sil", "Geçerli kelimeyi siler"},
+    {"Kaydı düzenle", "Geçerli kelimeyi düzenlemeye açar"},
+    {"Kaydet", "Geçerli kelimedeki değişiklikleri kaydeder"},
+    {"Vazgeç", "Geçerli kelimedeki kaydedilmemiş değişiklikleri geri alır; yeni kaydı eklemez"},
+    {"Yenile", "Kelimeleri tablodan yeniden okur"},
+}};
 
 // The glyphs, drawn in 16 x 16 so the bar needs no picture files; the icon
 // greys them itself for a disabled button.
@@ -109,13 +129,23 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent) {
         b->setFocusPolicy(Qt::NoFocus);
         b->setIcon(glyph(which));
         b->setObjectName(QLatin1String(kNames[i]));
-        b->setAccessibleName(QLatin1String(kNames[i]));
+        b->setAccessibleName(QString::fromUtf8(kSpoken[i].name));
+        b->setAccessibleDescription(QString::fromUtf8(kSpoken[i].description));
         b->setAutoRepeat(which == nbPrior || which == nbNext);
         connect(b, &QToolButton::clicked, this, [this, which] { click(which); });
         buttons_[i] = b;
     }
     setFlat(false);
+    setConfirmDelete(true);
     updateButtons();
+}
+
+void DBNavigator::setConfirmDelete(bool on) {
+    confirmDelete_ = on;
+    QString description = QString::fromUtf8(kSpoken[nbDelete].description);
+    if (on)
+        description += QStringLiteral("; önce onay ister");
+    buttons_[nbDelete]->setAccessibleDescription(description);
 }
 
 void DBNavigator::setFlat(bool on) {

@@ -52,7 +52,7 @@ public:
     void setDataSource(DataSource* source);
 
     bool confirmDelete() const { return confirmDelete_; }
-    void setConfirmDelete(bool on) { confirmDelete_ = on; }
+    void setConfirmDelete(bool on);
     bool flat() const { return flat_; }
     void setFlat(bool on);
 

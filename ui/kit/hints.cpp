@@ -2,26 +2,63 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QToolTip>
 #include <QWidget>
+#include <QWindow>
 
 namespace kit {
 namespace {
 
-class HintKeyFilter : public QObject {
+// Closing the hint's window takes it away at once; hideText() and the
+// toolkit's own hiding at a pointer move wait about 0.3 s first.
+void hideHintNow() {
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->windowType() == Qt::ToolTip && window->isVisible())
+            window->close();
+    }
+}
+
+bool hasHint(const QWidget* widget) {
+    for (; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
+        if (!widget->toolTip().isEmpty() || !widget->property("Hint").toString().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+const QWidget* widgetAt(const QWindow* window, QPoint pos) {
+    const auto windows = QApplication::topLevelWidgets();
+    for (const QWidget* top : windows) {
+        if (top->windowHandle() == window) {
+            const QWidget* child = top->childAt(pos);
+            return child ? child : top;
+        }
+    }
+    return nullptr;
+}
+
+class HintFilter : public QObject {
 public:
     using QObject::QObject;
 
 protected:
-    // The toolkit leaves a hint up at a key press; closing its window takes
-    // it away at once (hideText() would fade it out).
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && QToolTip::isVisible()) {
-            const auto windows = QApplication::topLevelWidgets();
-            for (QWidget* window : windows) {
-                if (window->windowType() == Qt::ToolTip && window->isVisible())
-                    window->close();
-            }
+    // The toolkit leaves a hint up at a key press, and takes it away late
+    // when the pointer moves onto something without a hint.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::KeyPress && type != QEvent::MouseMove) || !QToolTip::isVisible())
+            return false;
+        if (type == QEvent::KeyPress) {
+            hideHintNow();
+        } else if (watched->isWindowType()) {
+            // Every move reaches the window, whether or not the control under
+            // the pointer follows moves.
+            const QWidget* under = widgetAt(static_cast<QWindow*>(watched),
+                                            static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (under && under->window()->windowType() != Qt::ToolTip && !hasHint(under))
+                hideHintNow();
         }
         return false;
     }
@@ -48,7 +85,7 @@ int HintStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidg
 
 void installHints(QApplication& app) {
     QApplication::setStyle(new HintStyle);
-    app.installEventFilter(new HintKeyFilter(&app));
+    app.installEventFilter(new HintFilter(&app));
 }
 
 } // namespace kit

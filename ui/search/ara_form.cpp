@@ -36,6 +36,9 @@ void Tara_form::FormCreate() {
 void Tara_form::FormShow() {
     Label2->setText(tag() == 0 ? QStringLiteral("Kelimeye göre ara...")
                                : QStringLiteral("İçeriğe göre ara..."));
+    // Read with the search box when it takes the focus, so that a listener
+    // hears the mode a reader of the screen sees above it.
+    Edit1->setAccessibleDescription(Label2->text());
     Edit1->setFocus();
     Edit1->selectAll();
 }

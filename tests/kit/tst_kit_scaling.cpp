@@ -105,4 +105,4 @@ void ScalingTest::scalesByGlyphHeight() {
 }
 
 QTEST_MAIN(ScalingTest)
-#include "tst_scaling.moc"
+#include "tst_kit_scaling.moc"
