@@ -15,6 +15,9 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // The title is the application name and not a display name: a display
     // name would be added to every window's caption on some desktops.
     setApplicationName(QStringLiteral("Sarvelik"));
+    setApplicationVersion(QStringLiteral(SARVELIK_VERSION));
+    // Lets a desktop match the windows to the menu entry and its icon.
+    setDesktopFileName(QStringLiteral(SARVELIK_APP_ID));
     QIcon icon;
     icon.addFile(QStringLiteral(":/pictures/sarvelik.png"));
     icon.addFile(QStringLiteral(":/pictures/sarvelik.ico"));

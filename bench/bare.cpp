@@ -270,6 +270,15 @@ std::vector<Sampled> sampleRows(Bare& b, Rng& rng, int n) {
 QString typed(const QString& word, Rng& rng) {
     static const QLocale turkish(QLocale::Turkish);
     const double how = rng.unit();
+    if (how < 0.35) {
+        // Most writers leave the circumflex out.
+        QString plain = word;
+        for (const auto& [from, to] :
+             {std::pair{u'â', u'a'}, std::pair{u'î', u'i'}, std::pair{u'û', u'u'},
+              std::pair{u'Â', u'A'}, std::pair{u'Î', u'I'}, std::pair{u'Û', u'U'}})
+            plain.replace(QChar(from), QChar(to));
+        return plain;
+    }
     if (how < 0.7)
         return word;
     if (how < 0.9)

@@ -120,7 +120,8 @@ struct Sampled {
 
 std::vector<Sampled> sampleRows(Bare& b, Rng& rng, int n);
 
-// How a user types a word: as written, with a capital first, or in capitals.
+// How a user types a word: as written, without its circumflexes, with a
+// capital first, or in capitals.
 QString typed(const QString& word, Rng& rng);
 
 // The texts the search box holds keystroke after keystroke, 2 to 6

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kGeneratorVersion = 1; // raise when the records change
+constexpr int kGeneratorVersion = 2; // raise when the records change
 constexpr int kSkipped = 3;
 
 int usage() {

@@ -172,8 +172,15 @@ struct Run {
     }
 
     void meaningSearch() {
-        const QStringList texts = meaningTexts(sampleRows(bare, rng, opt.count(40)), rng, true);
-        std::vector<double> tp, tb, commonP, commonB, rareP, rareB;
+        // Each text after its first two letters, the keystroke before it:
+        // two letters are found in a large share of the meanings.
+        QStringList texts;
+        for (const QString& t : meaningTexts(sampleRows(bare, rng, opt.count(40)), rng, true)) {
+            if (t.size() > 2)
+                texts << t.left(2);
+            texts << t;
+        }
+        std::vector<double> tp, tb, commonP, commonB, rareP, rareB, largeP, largeB;
         std::vector<qint64> counts;
         const int before = mismatches;
         keystrokes(texts, store::ByMeaning, tp, tb, &counts);
@@ -183,9 +190,14 @@ struct Run {
             (common ? commonP : rareP).push_back(tp[i]);
             if (i < tb.size())
                 (common ? commonB : rareB).push_back(tb[i]);
+            if (double(counts[i]) >= double(words) / 10) {
+                largeP.push_back(tp[i]);
+                if (i < tb.size())
+                    largeB.push_back(tb[i]);
+            }
         }
         report.addTimed(QStringLiteral("search window"),
-                        QStringLiteral("by meaning, 3-8 chars: keystroke to painted list+count"),
+                        QStringLiteral("by meaning, 2-8 chars: keystroke to painted list+count"),
                         tp, tb, {50, 150},
                         note(before, QStringLiteral("bare: LIKE read through the table")));
         report.addTimed(QStringLiteral("search window"),
@@ -193,6 +205,9 @@ struct Run {
                         {50, 150});
         report.addTimed(QStringLiteral("search window"), QStringLiteral("  rare texts"), rareP,
                         rareB, {50, 150});
+        report.addTimed(QStringLiteral("search window"),
+                        QStringLiteral("  large answers (>= 10% of words match)"), largeP, largeB,
+                        {150, 150});
     }
 
     void listAll() {

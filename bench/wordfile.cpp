@@ -41,9 +41,10 @@ WrittenTable writeWordTable(const QString& dir, const std::function<bool(WordRec
         check(db.exec(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
                                      "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-524288")));
         store::createWordTable(db.handle());
-        // As the data command's import does: the meaning index built in one
-        // pass after the rows.
+        // As the data command's import does: both indexes built in one pass
+        // after the rows, which a ten-million-word table needs.
         store::dropMeaningIndex(db.handle());
+        check(db.exec(QStringLiteral("DROP INDEX %1").arg(QLatin1String(store::kIndexName))));
         check(db.exec(QStringLiteral("BEGIN")));
         {
             const support::RawStatement insert =
@@ -63,6 +64,7 @@ WrittenTable writeWordTable(const QString& dir, const std::function<bool(WordRec
                 ++words;
             }
         }
+        check(db.exec(store::createIndexSql()));
         store::createMeaningIndex(db.handle());
         check(db.exec(QStringLiteral("COMMIT")));
     }

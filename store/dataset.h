@@ -184,12 +184,16 @@ public:
     // are taken in the order in which orderSql lists every rowid of the
     // table. Without filterSql, the answer is orderSql's. orderSql's answer
     // must follow from the table alone: it is kept while the file stays as
-    // it was. setSql() forgets the plan.
+    // it was. containsText, when set, is a text whose meaning search
+    // ("Anlam1 LIKE '%text%' OR Anlam2 LIKE '%text%'") filterSql is: its
+    // rows are then found in the connection's folded meanings when it holds
+    // them. setSql() forgets the plan.
     struct OrderPlan {
         QString filterSql;
         QString sortSql;
         QString orderSql;
         qint64 walkAbove = 0;
+        QString containsText = {};
     };
     void setOrderPlan(const OrderPlan& plan);
 

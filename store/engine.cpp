@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include "meanings.h"
 #include "paradox/paradoxreader.h"
 #include "schema.h"
 #include "textrules.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <cstring>
 #include <map>
 #include <sqlite3.h>
 
@@ -24,6 +26,17 @@ struct Database::Impl {
         std::shared_ptr<const std::vector<qint64>> rowids;
     };
     QHash<QString, Kept> kept;
+
+    // The folded meanings, and the state of the file they were read in.
+    sqlite3* db = nullptr;
+    std::unique_ptr<FoldedMeanings> meanings;
+    bool meaningsTooLarge = false;
+    qint64 meaningsVersion = -1;
+    qint64 meaningsChanges = -1;
+    std::vector<qint64> touched; // rows of the word table this connection wrote since
+    bool touchedMany = false;
+
+    qint64 dataVersion();
 };
 
 namespace {
@@ -33,6 +46,14 @@ namespace {
 QHash<QString, std::weak_ptr<Database>>& registry() {
     static QHash<QString, std::weak_ptr<Database>> r;
     return r;
+}
+
+// A path as the user would type it after a command.
+QString shellArgument(const QString& path) {
+    QString argument = QDir::toNativeSeparators(path);
+    if (argument.contains(QLatin1Char(' ')))
+        argument = QLatin1Char('"') + argument + QLatin1Char('"');
+    return argument;
 }
 
 // Absolute, so one directory has one key.
@@ -47,7 +68,23 @@ Database::Database(const QString& directory)
     : Connection(directoryKey(directory) + QLatin1Char('/') + QLatin1String(kTableFile)),
       d(std::make_unique<Impl>()) {
     d->directory = directoryKey(directory);
+    d->db = handle();
     registerTextRules(handle());
+    // Notes the rows of the word table this connection writes, so that what
+    // is held of them can be read again.
+    sqlite3_update_hook(
+        handle(),
+        [](void* impl, int, const char* database, const char* table, sqlite3_int64 rowid) {
+            auto* i = static_cast<Impl*>(impl);
+            if (!i->meanings || std::strcmp(database, "main") != 0 ||
+                sqlite3_stricmp(table, kTableName) != 0)
+                return;
+            if (i->touched.size() >= 4096)
+                i->touchedMany = true;
+            else
+                i->touched.push_back(rowid);
+        },
+        d.get());
 
     // The file is read lazily: this is where "not a database" shows. The
     // previous dictionary program's table under our name gets a message
@@ -57,15 +94,21 @@ Database::Database(const QString& directory)
     } catch (const Error&) {
         QFile file(filePath());
         if (file.open(QIODevice::ReadOnly) && paradox::looksLikeParadoxTable(file.read(2048))) {
-            QString command = QDir::toNativeSeparators(d->directory);
-            if (command.contains(QLatin1Char(' ')))
-                command = QLatin1Char('"') + command + QLatin1Char('"');
             throw error(QStringLiteral("The word table is in the old format of the previous "
                                        "dictionary program, which this program cannot read. "
                                        "Convert it once with: sarvelik-data migrate %1")
-                            .arg(command));
+                            .arg(shellArgument(d->directory)));
         }
         throw;
+    }
+    // A file an earlier version made: its indexes would miss and misplace
+    // the words with a circumflex, and only the data command remakes them.
+    if (needsIndexUpgrade(handle())) {
+        throw error(QStringLiteral("The word table was made by an earlier version of this "
+                                   "program: its indexes must be made again before it can be "
+                                   "used (the words stay as they are). Bring it up to date once "
+                                   "with: sarvelik-data upgrade %1")
+                        .arg(shellArgument(filePath())));
     }
 }
 
@@ -92,14 +135,75 @@ void Database::unwatchWrites(int id) {
     d->watchers.erase(id);
 }
 
+qint64 Database::Impl::dataVersion() {
+    sqlite3_stmt* st = nullptr;
+    qint64 version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return version;
+}
+
+std::shared_ptr<const std::vector<qint64>> Database::keptRowidsIfCurrent(const QString& sql) {
+    const auto it = d->kept.constFind(sql);
+    if (it == d->kept.cend() || !it->rowids)
+        return nullptr;
+    if (it->dataVersion != d->dataVersion() || it->changes != sqlite3_total_changes64(handle()))
+        return nullptr;
+    return it->rowids;
+}
+
+const FoldedMeanings* Database::foldedMeanings() {
+    // Another program's commit moves data_version: everything is read again.
+    // Our own writes move the count of changes, and the rows are known.
+    const qint64 version = d->dataVersion();
+    const qint64 changes = sqlite3_total_changes64(handle());
+    const bool judged = d->meanings || d->meaningsTooLarge;
+    if (judged && version == d->meaningsVersion && changes == d->meaningsChanges)
+        return d->meanings.get();
+    try {
+        if (judged && version == d->meaningsVersion) {
+            if (d->meaningsTooLarge) {
+                // A few words more or less do not change that verdict.
+                d->meaningsChanges = changes;
+                return nullptr;
+            }
+            const bool updated =
+                !d->touchedMany && !d->touched.empty() && d->meanings->update(handle(), d->touched);
+            d->touched.clear();
+            d->touchedMany = false;
+            if (updated) {
+                d->meaningsChanges = changes;
+                return d->meanings.get();
+            }
+        }
+        d->meanings.reset();
+        d->touched.clear();
+        d->touchedMany = false;
+        const qint64 estimate = FoldedMeanings::estimateBytes(handle());
+        d->meaningsTooLarge = estimate < 0 || estimate > kFoldedMeaningsBudget;
+        d->meaningsVersion = version;
+        d->meaningsChanges = changes;
+        if (d->meaningsTooLarge)
+            return nullptr;
+        auto meanings = std::make_unique<FoldedMeanings>();
+        meanings->read(handle(), estimate);
+        d->meanings = std::move(meanings);
+    } catch (const Error&) {
+        // The search falls back to the engine, which reports what is wrong.
+        d->meanings.reset();
+        d->meaningsTooLarge = false;
+        d->meaningsVersion = -1;
+        return nullptr;
+    }
+    return d->meanings.get();
+}
+
 std::shared_ptr<const std::vector<qint64>> Database::keptRowids(const QString& sql) {
     // Another program's commit moves data_version, a write of ours the
     // connection's count of changes.
-    qint64 version = 0;
-    {
-        Statement st = prepare(QStringLiteral("PRAGMA data_version"));
-        version = st.step() ? st.int64(0) : -1;
-    }
+    const qint64 version = d->dataVersion();
     const qint64 changes = sqlite3_total_changes64(handle());
     Impl::Kept& k = d->kept[sql];
     if (k.rowids && k.dataVersion == version && k.changes == changes)

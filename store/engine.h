@@ -16,13 +16,20 @@
 
 namespace store {
 
+class FoldedMeanings;
+
+// The most memory the folded meanings may take (meanings.h); a larger table
+// is searched through its meaning index instead.
+inline constexpr qint64 kFoldedMeaningsBudget = qint64(160) << 20;
+
 class Database : public Connection {
 public:
     // The connection of a data directory: the file <directory>/lekvor_tablo.DB
     // opened read-write (never created), or read-only when the engine can
     // only give that. Opened on first use and shared while anyone holds it.
     // Throws Error (missing file, not a database, the previous program's
-    // table: then the message names the command that converts it) or BusyError.
+    // table or a file whose indexes an earlier version made: then the
+    // message names the command that brings it up to date) or BusyError.
     static std::shared_ptr<Database> open(const QString& directory);
 
     ~Database();
@@ -32,6 +39,15 @@ public:
     // for statements whose answer follows from the table alone, such as the
     // whole table in the program's order.
     std::shared_ptr<const std::vector<qint64>> keptRowids(const QString& sql);
+    // The same, but only when they are kept and still hold: null otherwise.
+    std::shared_ptr<const std::vector<qint64>> keptRowidsIfCurrent(const QString& sql);
+
+    // Both meanings of every word folded as LIKE folds them (meanings.h),
+    // read at the first call and then kept while the file stays as it was;
+    // this connection's own writes are read again row by row. Null when
+    // they would take more than kFoldedMeaningsBudget (judged once for each
+    // state of the file) or cannot be read. Valid until the next call.
+    const FoldedMeanings* foldedMeanings();
 
     // Our own writes: called with a row's rowid just before this program
     // changes or deletes it, so that open results can keep what they showed.

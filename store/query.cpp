@@ -1,6 +1,7 @@
 // The search view's rows: the answer set of one select, fixed when it runs.
 
 #include "dataset_p.h"
+#include "meanings.h"
 
 #include <QCache>
 #include <QHash>
@@ -111,16 +112,31 @@ private:
             watch_ = db_->watchWrites([this](qint64 id) { pin(id); });
     }
 
-    std::vector<qint64> plannedRowids() {
+    std::vector<qint64> filteredRowids() {
+        if (!plan_.containsText.isEmpty()) {
+            if (const auto needle = FoldedMeanings::needle(plan_.containsText)) {
+                if (const FoldedMeanings* meanings = db_->foldedMeanings())
+                    return meanings->matching(*needle);
+            }
+        }
         Statement filter = db_->prepareOnce(plan_.filterSql);
         for (const auto& [name, text] : params_)
             filter.bind(name, text);
         std::vector<qint64> found;
         while (filter.step())
             found.push_back(filter.int64(0));
+        return found;
+    }
+
+    std::vector<qint64> plannedRowids() {
+        std::vector<qint64> found = filteredRowids();
         if (found.empty())
             return found;
-        if (qint64(found.size()) <= plan_.walkAbove) {
+        // A walk through an order already kept costs a few nanoseconds a
+        // word, the engine's sort a few microseconds a match.
+        auto kept = db_->keptRowidsIfCurrent(plan_.orderSql);
+        if ((!kept || found.size() * 500 < kept->size()) &&
+            qint64(found.size()) <= plan_.walkAbove) {
             QByteArray list = "[";
             for (const qint64 id : found)
                 list += QByteArray::number(id) + ',';
@@ -135,14 +151,18 @@ private:
         }
         // A walk through the index in order costs a few bytes a word, where
         // the engine's sort of a large answer computes every sort key.
-        std::sort(found.begin(), found.end());
-        const qint64 low = found.front();
-        const qint64 span = found.back() - low + 1;
+        if (!kept)
+            kept = db_->keptRowids(plan_.orderSql);
+        const auto [lowest, highest] = std::minmax_element(found.begin(), found.end());
+        const qint64 low = *lowest;
+        const qint64 span = *highest - low + 1;
         std::vector<bool> in;
-        if (span <= qint64(64) * qint64(found.size()))
+        if (span <= qint64(64) * qint64(found.size()) || span <= qint64(16) * qint64(kept->size()))
             in.resize(size_t(span));
-        for (const qint64 id : found) {
-            if (!in.empty())
+        if (in.empty()) {
+            std::sort(found.begin(), found.end());
+        } else {
+            for (const qint64 id : found)
                 in[size_t(id - low)] = true;
         }
         const auto holds = [&](qint64 id) {
@@ -152,7 +172,7 @@ private:
         };
         std::vector<qint64> ordered;
         ordered.reserve(found.size());
-        for (const qint64 id : *db_->keptRowids(plan_.orderSql)) {
+        for (const qint64 id : *kept) {
             if (holds(id))
                 ordered.push_back(id);
         }

@@ -14,9 +14,16 @@ const QString kMark = QString::fromUcs4(&kKeyMark, 1);
 
 // Each Turkish letter, capital or small, goes straight to its base letter
 // plus the mark (I and İ by hand, since they do not follow the ASCII rule);
-// the other capitals A to Z are left to the NOCASE collation. One replace()
-// per letter form: the engine's parser allows only some 25 nested calls.
-std::vector<std::pair<QString, QString>> keySteps() {
+// â, î and û go to their plain letters, so that a word and its spelling
+// without the circumflex share a key and stand together, ordered by the
+// word itself (the plain one first: its letter's byte is the lower); the
+// other capitals A to Z are left to the NOCASE collation. One replace() per
+// letter form, twenty in all: the engine's parser allows only some 29
+// nested calls in an index's expression.
+//
+// Files made before the circumflex was folded have a key that kept â, î and
+// û apart, as their letters plus the mark (û plus two, apart from ü).
+std::vector<std::pair<QString, QString>> keySteps(bool circumflexApart) {
     const std::array<std::pair<const char*, const char*>, 9> variants = {{
         {"çÇ", "c"},
         {"ğĞ", "g"},
@@ -35,29 +42,46 @@ std::vector<std::pair<QString, QString>> keySteps() {
         {QString(QChar(0x212A)), QStringLiteral("k")},
     };
     for (const auto& [letters, base] : variants) {
-        QString to = QString::fromUtf8(base) + kMark;
-        if (QString::fromUtf8(letters).startsWith(QStringLiteral("û")))
-            to += kMark; // û and ü share u, so û takes two marks
-        for (const QChar letter : QString::fromUtf8(letters))
+        const QString forms = QString::fromUtf8(letters);
+        const bool circumflex = QStringLiteral("âîû").contains(forms[0]);
+        QString to = QString::fromUtf8(base);
+        if (!circumflex || circumflexApart)
+            to += kMark;
+        if (circumflexApart && forms[0] == QChar(u'û'))
+            to += kMark;
+        for (const QChar letter : forms)
             steps.emplace_back(QString(letter), to);
     }
     return steps;
 }
 
 const std::vector<std::pair<QString, QString>>& steps() {
-    static const auto s = keySteps();
+    static const auto s = keySteps(false);
     return s;
 }
 
 // The meaning index's own folding: the letters LIKE takes for i or k that
-// the trigram tokenizer's case folding does not.
-const std::vector<std::pair<QString, QString>>& meaningSteps() {
-    static const std::vector<std::pair<QString, QString>> s = {
+// the trigram tokenizer's case folding does not, and the circumflexes LIKE
+// drops, which the tokenizer keeps.
+std::vector<std::pair<QString, QString>> meaningSteps(bool circumflexKept) {
+    std::vector<std::pair<QString, QString>> s = {
         {QStringLiteral("I"), QStringLiteral("i")},
         {QStringLiteral("ı"), QStringLiteral("i")},
         {QStringLiteral("İ"), QStringLiteral("i")},
         {QString(QChar(0x212A)), QStringLiteral("k")},
     };
+    if (!circumflexKept) {
+        for (const char* letters : {"âÂa", "îÎi", "ûÛu"}) {
+            const QString l = QString::fromUtf8(letters);
+            s.emplace_back(l.sliced(0, 1), l.sliced(2, 1));
+            s.emplace_back(l.sliced(1, 1), l.sliced(2, 1));
+        }
+    }
+    return s;
+}
+
+const std::vector<std::pair<QString, QString>>& meaningSteps() {
+    static const auto s = meaningSteps(false);
     return s;
 }
 
@@ -78,11 +102,116 @@ void exec(sqlite3* db, const QString& sql) {
 
 } // namespace
 
-QString sortKeySql(const QString& column) {
+namespace {
+
+using Steps = std::vector<std::pair<QString, QString>>;
+
+QString replaceChain(const QString& column, const Steps& steps) {
     QString expr = column;
-    for (const auto& [from, to] : steps())
+    for (const auto& [from, to] : steps)
         expr = QStringLiteral("replace(%1,%2,%3)").arg(expr, sqlLiteral(from), sqlLiteral(to));
-    return expr + QStringLiteral(" COLLATE NOCASE");
+    return expr;
+}
+
+QString indexSql(const Steps& steps) {
+    // Kelime rides along so that a search can check its LIKE rule without
+    // visiting the table.
+    return QStringLiteral("CREATE INDEX %1 ON %2 (%3 COLLATE NOCASE, Kelime)")
+        .arg(QLatin1String(kIndexName), QLatin1String(kTableName),
+             replaceChain(QStringLiteral("Kelime"), steps));
+}
+
+QStringList meaningIndexSql(const Steps& steps) {
+    const QString index = QLatin1String(kMeaningIndexName);
+    const QString table = QLatin1String(kTableName);
+    // Both meanings as one text: one tokenizer pass a row instead of two,
+    // which is most of the cost of building the index. A trigram across the
+    // line break only adds a candidate, and LIKE turns that away.
+    // The tokenizer stops at a NUL (which replace() cannot take out), so a
+    // row holding one is given the mark that every search takes in.
+    const auto values = [&](const QString& row) {
+        const QString text =
+            QStringLiteral("ifnull(%1.Anlam1, '') || char(10) || ifnull(%1.Anlam2, '')").arg(row);
+        return QStringLiteral("%1.rowid, CASE WHEN instr(%2, char(0)) THEN %3 ELSE %4 END")
+            .arg(row, text, kMeaningIndexAlwaysSql, replaceChain(text, steps));
+    };
+    // A contentless index must be told a removed row's exact folded text.
+    const QString add =
+        QStringLiteral("INSERT INTO %1 (rowid, anlam) VALUES (%2);").arg(index, values("new"));
+    const QString remove =
+        QStringLiteral("INSERT INTO %1 (%1, rowid, anlam) VALUES ('delete', %2);")
+            .arg(index, values("old"));
+    return {
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(anlam, content='', detail=none, "
+                       "columnsize=0, tokenize='trigram')")
+            .arg(index),
+        QStringLiteral("CREATE TRIGGER %1_ekle AFTER INSERT ON %2 BEGIN %3 END")
+            .arg(index, table, add),
+        QStringLiteral("CREATE TRIGGER %1_sil AFTER DELETE ON %2 BEGIN %3 END")
+            .arg(index, table, remove),
+        QStringLiteral("CREATE TRIGGER %1_degis AFTER UPDATE ON %2 WHEN old.rowid IS NOT "
+                       "new.rowid OR old.Anlam1 IS NOT new.Anlam1 OR old.Anlam2 IS NOT "
+                       "new.Anlam2 BEGIN %3 %4 END")
+            .arg(index, table, remove, add),
+        QStringLiteral("INSERT INTO %1 (rowid, anlam) SELECT %2 FROM %3")
+            .arg(index, values(table), table),
+    };
+}
+
+// The statements the meaning index is kept by: its table and three
+// triggers, as they stand in sqlite_schema.
+constexpr int kMeaningObjects = 4;
+
+// The text of an object in sqlite_schema, or a null string.
+QString schemaSql(sqlite3* db, const char* type, const QString& name) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT sql FROM sqlite_schema WHERE type = ?1 AND name = ?2 "
+                           "COLLATE NOCASE",
+                           -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return {};
+    }
+    const QByteArray n = name.toUtf8();
+    sqlite3_bind_text(st, 1, type, -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+    QString sql;
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sql = text ? QString::fromUtf8(text, sqlite3_column_bytes(st, 0)) : QStringLiteral("");
+    }
+    sqlite3_finalize(st);
+    return sql;
+}
+
+enum class MeaningIndex { None, Current, Earlier };
+
+MeaningIndex meaningIndexState(sqlite3* db) {
+    const QString index = QLatin1String(kMeaningIndexName);
+    const QStringList current = meaningIndexSql(meaningSteps());
+    const struct {
+        const char* type;
+        QString name;
+    } objects[kMeaningObjects] = {{"table", index},
+                                  {"trigger", index + QStringLiteral("_ekle")},
+                                  {"trigger", index + QStringLiteral("_sil")},
+                                  {"trigger", index + QStringLiteral("_degis")}};
+    bool same = true;
+    for (int i = 0; i < kMeaningObjects; ++i) {
+        const QString sql = schemaSql(db, objects[i].type, objects[i].name);
+        // The triggers too: an index no longer kept up to date would lose rows.
+        if (sql.isNull())
+            return MeaningIndex::None;
+        same = same && sql.simplified() == current[i].simplified();
+    }
+    // Only this program makes it: any other text is an earlier version's.
+    return same ? MeaningIndex::Current : MeaningIndex::Earlier;
+}
+
+} // namespace
+
+QString sortKeySql(const QString& column) {
+    return replaceChain(column, steps()) + QStringLiteral(" COLLATE NOCASE");
 }
 
 QString orderBySql() {
@@ -109,17 +238,11 @@ QString createTableSql() {
 }
 
 QString createIndexSql() {
-    // Kelime rides along so that a search can check its LIKE rule without
-    // visiting the table.
-    return QStringLiteral("CREATE INDEX %1 ON %2 (%3, Kelime)")
-        .arg(QLatin1String(kIndexName), QLatin1String(kTableName), sortKeySql());
+    return indexSql(steps());
 }
 
 QString meaningFoldSql(const QString& column) {
-    QString expr = column;
-    for (const auto& [from, to] : meaningSteps())
-        expr = QStringLiteral("replace(%1,%2,%3)").arg(expr, sqlLiteral(from), sqlLiteral(to));
-    return expr;
+    return replaceChain(column, meaningSteps());
 }
 
 QString meaningFold(const QString& text) {
@@ -139,40 +262,7 @@ bool meaningFoldsLikeLike(char32_t c) {
 }
 
 QStringList createMeaningIndexSql() {
-    const QString index = QLatin1String(kMeaningIndexName);
-    const QString table = QLatin1String(kTableName);
-    // Both meanings as one text: one tokenizer pass a row instead of two,
-    // which is most of the cost of building the index. A trigram across the
-    // line break only adds a candidate, and LIKE turns that away.
-    // The tokenizer stops at a NUL (which replace() cannot take out), so a
-    // row holding one is given the mark that every search takes in.
-    const auto values = [](const QString& row) {
-        const QString text =
-            QStringLiteral("ifnull(%1.Anlam1, '') || char(10) || ifnull(%1.Anlam2, '')").arg(row);
-        return QStringLiteral("%1.rowid, CASE WHEN instr(%2, char(0)) THEN %3 ELSE %4 END")
-            .arg(row, text, kMeaningIndexAlwaysSql, meaningFoldSql(text));
-    };
-    // A contentless index must be told a removed row's exact folded text.
-    const QString add =
-        QStringLiteral("INSERT INTO %1 (rowid, anlam) VALUES (%2);").arg(index, values("new"));
-    const QString remove =
-        QStringLiteral("INSERT INTO %1 (%1, rowid, anlam) VALUES ('delete', %2);")
-            .arg(index, values("old"));
-    return {
-        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(anlam, content='', detail=none, "
-                       "columnsize=0, tokenize='trigram')")
-            .arg(index),
-        QStringLiteral("CREATE TRIGGER %1_ekle AFTER INSERT ON %2 BEGIN %3 END")
-            .arg(index, table, add),
-        QStringLiteral("CREATE TRIGGER %1_sil AFTER DELETE ON %2 BEGIN %3 END")
-            .arg(index, table, remove),
-        QStringLiteral("CREATE TRIGGER %1_degis AFTER UPDATE ON %2 WHEN old.rowid IS NOT "
-                       "new.rowid OR old.Anlam1 IS NOT new.Anlam1 OR old.Anlam2 IS NOT "
-                       "new.Anlam2 BEGIN %3 %4 END")
-            .arg(index, table, remove, add),
-        QStringLiteral("INSERT INTO %1 (rowid, anlam) SELECT %2 FROM %3")
-            .arg(index, values(table), table),
-    };
+    return meaningIndexSql(meaningSteps());
 }
 
 void createMeaningIndex(sqlite3* db) {
@@ -185,23 +275,17 @@ bool isSortKeyIndexSql(const QString& sql) {
     return sql.simplified() == createIndexSql().simplified();
 }
 
+bool isEarlierSortKeyIndexSql(const QString& sql) {
+    static const QString earlier = indexSql(keySteps(true)).simplified();
+    return sql.simplified() == earlier;
+}
+
 bool hasSortKeyIndex(sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = ?1 "
-                           "COLLATE NOCASE AND tbl_name = ?2 COLLATE NOCASE",
-                           -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return false;
-    }
-    sqlite3_bind_text(st, 1, kIndexName, -1, SQLITE_STATIC);
-    sqlite3_bind_text(st, 2, kTableName, -1, SQLITE_STATIC);
-    const bool found = sqlite3_step(st) == SQLITE_ROW &&
-                       isSortKeyIndexSql(QString::fromUtf8(
-                           reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                           sqlite3_column_bytes(st, 0)));
-    sqlite3_finalize(st);
-    return found;
+    return isSortKeyIndexSql(schemaSql(db, "index", QLatin1String(kIndexName)));
+}
+
+bool hasEarlierSortKeyIndex(sqlite3* db) {
+    return isEarlierSortKeyIndexSql(schemaSql(db, "index", QLatin1String(kIndexName)));
 }
 
 void dropMeaningIndex(sqlite3* db) {
@@ -212,21 +296,44 @@ void dropMeaningIndex(sqlite3* db) {
 }
 
 bool hasMeaningIndex(sqlite3* db) {
-    // The triggers too: an index no longer kept up to date would lose rows.
-    sqlite3_stmt* st = nullptr;
-    const QByteArray name = QByteArray(kMeaningIndexName);
-    if (sqlite3_prepare_v2(db,
-                           "SELECT count(*) FROM sqlite_schema WHERE (type = 'table' AND name = "
-                           "?1) OR (type = 'trigger' AND name IN (?1 || '_ekle', ?1 || '_sil', "
-                           "?1 || '_degis'))",
-                           -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return false;
+    return meaningIndexState(db) == MeaningIndex::Current;
+}
+
+bool hasEarlierMeaningIndex(sqlite3* db) {
+    return meaningIndexState(db) == MeaningIndex::Earlier;
+}
+
+QStringList earlierIndexesSql() {
+    QStringList sql = {indexSql(keySteps(true))};
+    sql += meaningIndexSql(meaningSteps(true));
+    return sql;
+}
+
+bool needsIndexUpgrade(sqlite3* db) {
+    return hasEarlierSortKeyIndex(db) || hasEarlierMeaningIndex(db);
+}
+
+QStringList upgradeIndexes(sqlite3* db) {
+    exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        QStringList rebuilt;
+        // Asked again inside the transaction: another run may have done it.
+        if (hasEarlierSortKeyIndex(db)) {
+            exec(db, QStringLiteral("DROP INDEX %1").arg(QLatin1String(kIndexName)));
+            exec(db, createIndexSql());
+            rebuilt << QLatin1String(kIndexName);
+        }
+        if (hasEarlierMeaningIndex(db)) {
+            dropMeaningIndex(db);
+            createMeaningIndex(db);
+            rebuilt << QLatin1String(kMeaningIndexName);
+        }
+        exec(db, QStringLiteral("COMMIT"));
+        return rebuilt;
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
-    sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    const bool found = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 4;
-    sqlite3_finalize(st);
-    return found;
 }
 
 void createWordTable(sqlite3* db) {

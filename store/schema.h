@@ -6,11 +6,13 @@
 // case the Turkish way and maps the Turkish letters so that a comparison
 // follows the Turkish alphabet (a b c ç d e f g ğ h ı i j ... ö p r s ş t u ü
 // v y z). Each Turkish letter, capital or small, becomes its base letter
-// followed by U+10FFFF (twice for û), which sorts after every character a
-// word can hold, so no letter's key is a prefix of another's and a prefix
-// search is a plain key range. I becomes ı's key, İ becomes i, and the
-// Kelvin sign k, as the engine's lower() has it; NOCASE folds the other
-// capitals A to Z.
+// followed by U+10FFFF, which sorts after every character a word can hold,
+// so no letter's key is a prefix of another's and a prefix search is a plain
+// key range. â, î and û (and their capitals) become a, i and u: a word spelt
+// with and without the circumflex has one key, and the index's second
+// column, the word itself, puts the plain spelling first. I becomes ı's key,
+// İ becomes i, and the Kelvin sign k, as the engine's lower() has it; NOCASE
+// folds the other capitals A to Z.
 #pragma once
 
 #include <QString>
@@ -81,8 +83,29 @@ bool hasSortKeyIndex(sqlite3* db);
 void dropMeaningIndex(sqlite3* db);
 // The statements createMeaningIndex runs, in order.
 QStringList createMeaningIndexSql();
-// True when the database has the meaning index.
+// True when the database has the meaning index as createMeaningIndex makes
+// it, kept by all its triggers.
 bool hasMeaningIndex(sqlite3* db);
+
+// Files made before circumflexes were matched as plain letters: their
+// sirala kept â, î and û apart in the key (so â-words sorted after every
+// a-word and a prefix range missed them), and their meaning index kept the
+// circumflex in its trigrams. The words are fine; the two indexes must be
+// made again (upgradeIndexes). An index made by hand is not an earlier one.
+bool isEarlierSortKeyIndexSql(const QString& sql);
+bool hasEarlierSortKeyIndex(sqlite3* db);
+// The meaning index with all its parts, but not as this version makes it.
+bool hasEarlierMeaningIndex(sqlite3* db);
+bool needsIndexUpgrade(sqlite3* db);
+// Makes the earlier indexes again, in one transaction (so a reader sees
+// either the old file or the new), and leaves the rows as they are. Gives
+// the names of the indexes made again (none when all are current). Throws
+// store::Error.
+QStringList upgradeIndexes(sqlite3* db);
+// The statements an earlier version made sirala and the meaning index with,
+// in order, for a table already there (the last fills the meaning index from
+// its rows): for tests and benchmarks of the upgrade.
+QStringList earlierIndexesSql();
 
 // The statements createWordTable runs, for documentation and the data command.
 QString createTableSql();

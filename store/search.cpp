@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 #include "engine.h"
+#include "meanings.h"
 #include "schema.h"
 
 #include <QSet>
@@ -17,8 +18,9 @@ bool keyFoldsLikeLike(char32_t c) {
     return c < 0x80 || (c <= 0xFFFF && letters.contains(QChar(char16_t(c))));
 }
 
+// The letters LIKE takes for i (î and Î drop their circumflex to it).
 bool isAnyI(char32_t c) {
-    return c == U'i' || c == U'I' || c == 0x131 || c == 0x130;
+    return c == U'i' || c == U'I' || c == 0x131 || c == 0x130 || c == U'î' || c == U'Î';
 }
 
 const QString kMark = QString::fromUcs4(&kKeyMark, 1);
@@ -86,8 +88,9 @@ QString paramValue(const SearchStatement& statement, const QString& name) {
 
 // How a meaning search runs on this file.
 struct MeaningPlan {
-    bool indexed = false; // the trigram index names the candidates
-    qint64 walkAbove = 0; // larger answers are put in order by walking sirala
+    bool inMemory = false; // the folded meanings answer
+    bool indexed = false;  // the trigram index names the candidates
+    qint64 walkAbove = 0;  // larger answers are put in order by walking sirala
 };
 
 MeaningPlan planMeaningSearch(Database& db, const SearchStatement& statement, SearchWay way) {
@@ -113,8 +116,14 @@ MeaningPlan planMeaningSearch(Database& db, const SearchStatement& statement, Se
         break;
     }
 
+    if (way.find != SearchWay::Scan && way.find != SearchWay::Index &&
+        FoldedMeanings::needle(statement.text) && db.foldedMeanings()) {
+        plan.inMemory = true;
+        return plan;
+    }
     const QString match = paramValue(statement, QStringLiteral(":m"));
-    if (match.isEmpty() || way.find == SearchWay::Scan || !hasMeaningIndex(db.handle()))
+    if (match.isEmpty() || way.find == SearchWay::Scan || way.find == SearchWay::Memory ||
+        !hasMeaningIndex(db.handle()))
         return plan;
     if (way.find == SearchWay::Index) {
         plan.indexed = true;
@@ -145,18 +154,22 @@ SearchStatement searchStatement(const QString& searchText, int mode) {
         const QString pattern = QLatin1Char('%') + searchText + QLatin1Char('%');
         const QString match = trigramQuery(searchText);
         if (match.isEmpty())
-            return {meaningScanSql(), {{QStringLiteral(":p"), pattern}}, SearchStatement::Meaning};
+            return {meaningScanSql(),
+                    {{QStringLiteral(":p"), pattern}},
+                    SearchStatement::Meaning,
+                    searchText};
         // The index names the candidates; LIKE alone decides.
         return {meaningFilterSql(true) + order,
                 {{QStringLiteral(":p"), pattern}, {QStringLiteral(":m"), match}},
-                SearchStatement::Meaning};
+                SearchStatement::Meaning,
+                searchText};
     }
 
     SearchStatement s;
     s.params.append({QStringLiteral(":p"), searchText + QLatin1Char('%')});
     // The key range. Keys join letter by letter, so the text's key is built
-    // the same way; I, ı, İ and i are one letter to LIKE but two to the key
-    // (ı is h + mark, just below i), so they end the range with both.
+    // the same way; I, ı, İ, i, î and Î are one letter to LIKE but two to
+    // the key (ı is h + mark, just below i), so they end the range with both.
     QString low;
     QString high;
     for (const char32_t c : searchText.toUcs4()) {
@@ -214,12 +227,15 @@ void setSearchStatement(Query& query, const SearchStatement& statement, SearchWa
     }
     if (planned) {
         const QString order = QStringLiteral(" ORDER BY ") + orderBySql();
+        // In memory, or else (the file changed meanwhile and the meanings
+        // grew too large) by the engine as planned.
         query.setOrderPlan(
             {meaningFilterSql(plan.indexed),
              QStringLiteral("SELECT rowid FROM lekvor_tablo WHERE rowid IN (SELECT value FROM "
                             "json_each(?1))") +
                  order,
-             QStringLiteral("SELECT rowid FROM lekvor_tablo") + order, plan.walkAbove});
+             QStringLiteral("SELECT rowid FROM lekvor_tablo") + order, plan.walkAbove,
+             plan.inMemory ? statement.text : QString()});
     }
 }
 

@@ -9,7 +9,8 @@
 // Meaning search does the same with the trigram index lekvor_anlam: the
 // trigrams of the text's literal pieces name the candidates, and LIKE checks
 // them. Texts with no piece of three letters, and files without the index,
-// are scanned in full.
+// are scanned in full. Where the connection holds the folded meanings
+// (meanings.h), a search through them in memory takes the place of both.
 #pragma once
 
 #include <QList>
@@ -29,6 +30,7 @@ struct SearchStatement {
     QString sql;
     QList<QPair<QString, QString>> params; // name and value, for Query::setParam
     enum Kind { Word, Meaning, All } kind = Word;
+    QString text = {}; // the search text of a meaning search
 };
 
 // The statement for a search text (as the window lower-cased it) in a mode:
@@ -45,9 +47,11 @@ SearchStatement searchStatement(const QString& searchText, int mode);
 //
 // The way a meaning search finds and orders its answer is chosen by cost;
 // a way can be pinned, so that tests compare every way with the plain
-// statement. Index falls back to the scan where the index cannot serve.
+// statement. Index falls back to the scan where the index cannot serve;
+// Memory (the connection's folded meanings, meanings.h) falls back to the
+// scan where they are not held or the text has a '_'.
 struct SearchWay {
-    enum Find { ChooseFind, Scan, Index } find = ChooseFind;
+    enum Find { ChooseFind, Scan, Index, Memory } find = ChooseFind;
     enum Order { ChooseOrder, Sort, Walk } order = ChooseOrder;
 };
 void setSearchStatement(Query& query, const SearchStatement& statement, SearchWay way = {});

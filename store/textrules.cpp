@@ -43,10 +43,35 @@ char32_t lowerChar(char32_t c) {
     return c < kTableSize ? lowerTable()[c] : lowerSlow(c);
 }
 
-// What LIKE compares: the lower-cased letter, with ı taken for i.
-char32_t likeFold(char32_t c) {
+// What LIKE compares: the lower-cased letter, with ı taken for i and the
+// circumflex dropped (â, î, û are written a, i, u as often as not).
+char32_t likeFoldSlow(char32_t c) {
     c = lowerChar(c);
-    return c == kDotlessI ? U'i' : c;
+    switch (c) {
+    case kDotlessI:
+    case U'î':
+        return U'i';
+    case U'â':
+        return U'a';
+    case U'û':
+        return U'u';
+    default:
+        return c;
+    }
+}
+
+const std::array<char32_t, kTableSize>& likeTable() {
+    static const auto table = [] {
+        std::array<char32_t, kTableSize> t{};
+        for (char32_t c = 0; c < kTableSize; ++c)
+            t[c] = likeFoldSlow(c);
+        return t;
+    }();
+    return table;
+}
+
+char32_t likeFold(char32_t c) {
+    return c < kTableSize ? likeTable()[c] : likeFoldSlow(c);
 }
 
 // One code point from UTF-8; a broken sequence gives U+FFFD for one byte.
@@ -273,6 +298,28 @@ bool likeMatch(const QString& pattern, const QString& text, char32_t escape) {
     for (char32_t& c : folded)
         c = likeFold(c);
     return match(tokens, folded);
+}
+
+void appendLikeFolded(std::string& out, const char* text, size_t bytes) {
+    // A folded letter takes at most 4 bytes, a broken byte's U+FFFD 3. The
+    // room is made in a buffer of its own, so that out is only written once.
+    thread_local std::string buffer;
+    if (buffer.size() < 3 * bytes + 4)
+        buffer.resize(3 * bytes + 4);
+    char* const begin = buffer.data();
+    char* o = begin;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const auto* end = p + bytes;
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            ++p;
+            *o++ = char((b >= 'A' && b <= 'Z') ? b + 32 : b); // I too: ı is i here
+        } else {
+            o = encode(likeFold(decode(p, end)), o);
+        }
+    }
+    out.append(begin, size_t(o - begin));
 }
 
 void registerTextRules(sqlite3* db) {

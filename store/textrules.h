@@ -1,9 +1,11 @@
 // The engine's text rules, registered on every connection of ours and never
 // written into the file: Turkish lower-casing, and a LIKE that ignores case
-// the Turkish way and also the dot of the i (I, ı, İ and i match one another).
+// the Turkish way and also the dot of the i (I, ı, İ and i match one another)
+// and the circumflex (â, î, û match a, i, u).
 #pragma once
 
 #include <QString>
+#include <string>
 
 struct sqlite3;
 
@@ -18,9 +20,15 @@ QString engineLower(const QString& text);
 QString asciiLower(const QString& text);
 
 // The engine's LIKE: '%' any run of characters, '_' one character (not
-// byte); case ignored under engineLower, and I/ı/İ/i all equal. No escape,
+// byte); case ignored under engineLower, I/ı/İ/i all equal, and â, î, û
+// (Â, Î, Û) equal to a, i, u. No escape,
 // unless one is given (the three-argument form, LIKE ... ESCAPE).
 bool likeMatch(const QString& pattern, const QString& text, char32_t escape = 0);
+
+// Appends UTF-8 text (as the engine hands it to LIKE) to out, every letter
+// folded as LIKE compares it, as UTF-8; a broken byte becomes U+FFFD as LIKE
+// reads it.
+void appendLikeFolded(std::string& out, const char* text, size_t bytes);
 
 // Registers lower() and like() (both the two- and three-argument forms) on a
 // connection. Throws store::Error on failure.

@@ -1,6 +1,9 @@
 #include "datacommand.h"
 
+#include "dictionaryio.h"
+#include "formats/formaterror.h"
 #include "migrate.h"
+#include "progress.h"
 #include "store/error.h"
 #include "store/schema.h"
 #include "wordtable.h"
@@ -24,17 +27,19 @@ struct Command {
     bool takesFormat;
     bool takesForce;
     bool takesCodePage;
+    bool takesInfo; // --name, --description, --author
+    bool takesQuiet;
     const char* help;
 };
 
 const Command kCommands[] = {
-    {QLatin1String("create"), 1, 1, false, false, false,
+    {QLatin1String("create"), 1, 1, false, false, false, false, false,
      "Usage: sarvelik-data create FILE\n"
      "\n"
      "Makes FILE holding a new, empty word table (lekvor_tablo) with its index\n"
      "(sirala). Refuses if FILE exists.\n"},
-    {QLatin1String("import"), 2, 2, true, false, true,
-     "Usage: sarvelik-data import [--format tsv|csv] [--codepage N] FILE SOURCE\n"
+    {QLatin1String("import"), 2, 2, true, false, true, false, true,
+     "Usage: sarvelik-data import [--format tsv|csv] [--codepage N] [--quiet] FILE SOURCE\n"
      "\n"
      "Adds the words of SOURCE to the word table in FILE, and makes FILE first\n"
      "if it does not exist. SOURCE is UTF-8 text with one word a record and the\n"
@@ -54,31 +59,84 @@ const Command kCommands[] = {
      "recognised by its content whatever its name. Its faults are reported as\n"
      "SOURCE: record N: message; a damaged table is refused, naming the file.\n"
      "\n"
+     "SOURCE may also be a dictionary of other programs, recognised by its content:\n"
+     "  StarDict  SOURCE is its .ifo (versions 2.4.2 and 3.0.0), with its .idx or\n"
+     "            .idx.gz, its .dict or .dict.dz, and its .syn if it has one.\n"
+     "            An entry's first text part becomes Anlam1 and its other text\n"
+     "            parts, joined by line breaks, Anlam2. Text parts are plain (m, l,\n"
+     "            t, y) or made plain (x XDXF, h HTML, g Pango markup); pictures,\n"
+     "            sounds and resources are left out and counted. Each synonym of\n"
+     "            the .syn becomes a word with the meanings of its entry.\n"
+     "  dictd     SOURCE is its .index, with its .dict or .dict.dz beside it. The\n"
+     "            00-database-* entries are metadata, not words. The headword line\n"
+     "            at the top of an article is not part of the meaning (the rest of\n"
+     "            that line, such as a pronunciation, is). An article numbered\n"
+     "            \"1. \" and then \"2. \", their further lines indented by three\n"
+     "            blanks, gives its two parts to Anlam1 and Anlam2; any other\n"
+     "            article is Anlam1.\n"
+     "Its faults are reported as SOURCE: entry N (word): message, or name the\n"
+     "dictionary's file that is damaged; then nothing at all is imported. The\n"
+     "summary tells the words added and the entries skipped, and why.\n"
+     "\n"
      "Options:\n"
      "  --format tsv|csv   the form of SOURCE; by default its extension tells\n"
      "  --codepage N       read the old table's text in code page N (1254, 857, ...)\n"
-     "                     instead of the one its header names\n"},
-    {QLatin1String("export"), 1, 2, true, true, false,
-     "Usage: sarvelik-data export [--format tsv|csv] [--force] FILE [OUT]\n"
+     "                     instead of the one its header names\n"
+     "  --quiet            no progress line on a terminal\n"},
+    {QLatin1String("export"), 1, 2, true, true, false, true, true,
+     "Usage: sarvelik-data export [--format tsv|csv] [--force] [--quiet] FILE [OUT]\n"
+     "       sarvelik-data export [--name TEXT] [--description TEXT] [--author TEXT]\n"
+     "                            [--force] [--quiet] FILE OUT.ifo|OUT.index\n"
      "\n"
      "Writes the words of the word table in FILE, in the table's order, to OUT or\n"
      "to standard output, as \"import\" reads them back: a line naming the fields,\n"
      "then one record a word.\n"
      "\n"
+     "An OUT ending in .ifo is written as a StarDict dictionary (OUT.ifo, .idx and\n"
+     "a .dict.dz), one ending in .index as a dictd database (OUT.index and a\n"
+     ".dict.dz, with its 00-database-* entries), each index in the order its\n"
+     "readers search it. Anlam1 and Anlam2 stay apart, so that importing the\n"
+     "dictionary into an empty table gives the same words and meanings:\n"
+     "  StarDict  Anlam1 is the entry's first text part, Anlam2, when it is not\n"
+     "            empty, its second.\n"
+     "  dictd     the article starts with the headword line. A word with an\n"
+     "            Anlam2 is written \"1. \" Anlam1 and \"2. \" Anlam2, their further\n"
+     "            lines indented by three blanks; so is an Anlam1 alone that ends\n"
+     "            in a line break or would read as numbered. Any other Anlam1 is\n"
+     "            written as it stands.\n"
+     "Words a format cannot carry (a NUL character; for dictd, a tab or line break\n"
+     "in a headword; for StarDict, a headword of 256 bytes or more) are named, and\n"
+     "then nothing is written.\n"
+     "\n"
      "Options:\n"
      "  --format tsv|csv   the form to write; by default OUT's extension tells,\n"
      "                     and TSV when it does not\n"
-     "  --force            replace OUT if it exists\n"},
-    {QLatin1String("check"), 1, 1, false, false, false,
+     "  --name TEXT        the dictionary's name (by default OUT's base name)\n"
+     "  --description TEXT what the dictionary is\n"
+     "  --author TEXT      who made it\n"
+     "  --force            replace OUT (and the files made beside it) if they exist\n"
+     "  --quiet            no progress line on a terminal\n"},
+    {QLatin1String("check"), 1, 1, false, false, false, false, false,
      "Usage: sarvelik-data check FILE\n"
      "\n"
      "Tells whether FILE is a word table the program can use, and if not, why:\n"
      "it must be a database with the table lekvor_tablo, its fields Kelime,\n"
-     "Anlam1 and Anlam2, its index sirala, and pass the engine's quick check.\n"
-     "Notes say whether sirala is the sort-key index or a plain one. FILE is only\n"
-     "read. Exit status 0 when FILE is usable, else 1.\n"},
-    {QLatin1String("migrate"), 1, 1, false, false, true,
-     "Usage: sarvelik-data migrate [--codepage N] DATA_DIR\n"
+     "Anlam1 and Anlam2, its index sirala, and pass the engine's quick check;\n"
+     "indexes an earlier version made must be made again by \"upgrade\". Notes say\n"
+     "whether sirala is the sort-key index or a plain one. FILE is only read.\n"
+     "Exit status 0 when FILE is usable, else 1.\n"},
+    {QLatin1String("upgrade"), 1, 1, false, false, false, false, false,
+     "Usage: sarvelik-data upgrade FILE\n"
+     "\n"
+     "Brings a word table that an earlier version of the program made up to date:\n"
+     "its index sirala and its meaning index lekvor_anlam are made again, so that\n"
+     "a, i and u find the words written with â, î and û (\"kağıt\" finds \"kâğıt\")\n"
+     "and such words sort beside their plain spelling. No word is changed. The\n"
+     "program refuses such a file and names this command; \"check\" tells whether\n"
+     "a file needs it. A file already up to date is left as it is. All in one\n"
+     "transaction: a failed or stopped run leaves the file as it was.\n"},
+    {QLatin1String("migrate"), 1, 1, false, false, true, false, true,
+     "Usage: sarvelik-data migrate [--codepage N] [--quiet] DATA_DIR\n"
      "\n"
      "Converts, in place, a data directory that holds the word table of the\n"
      "previous dictionary program (the Paradox table lekvor_tablo.DB, its memo file\n"
@@ -90,26 +148,30 @@ const Command kCommands[] = {
      "\n"
      "Options:\n"
      "  --codepage N       read the old table's text in code page N (1254, 857, ...)\n"
-     "                     instead of the one its header names\n"},
+     "                     instead of the one its header names\n"
+     "  --quiet            no progress line on a terminal\n"},
 };
 
 const char kMainHelp[] =
     "Usage: sarvelik-data COMMAND [OPTIONS] ARGUMENTS\n"
     "\n"
-    "Makes, fills, exports, checks and converts the word table file of Sarvelik\n"
-    "(Data/lekvor_tablo.DB beside the program).\n"
+    "Makes, fills, exports, checks, upgrades and converts the word table file of\n"
+    "Sarvelik (Data/lekvor_tablo.DB beside the program).\n"
     "\n"
     "Commands:\n"
     "  create FILE          make FILE holding a new, empty word table\n"
-    "  import FILE SOURCE   add the words of a TSV or CSV file, or of the old\n"
-    "                       program's table, to FILE\n"
-    "  export FILE [OUT]    write the words of FILE as TSV or CSV\n"
+    "  import FILE SOURCE   add the words of a TSV or CSV file, a StarDict or dictd\n"
+    "                       dictionary, or the old program's table, to FILE\n"
+    "  export FILE [OUT]    write the words of FILE as TSV or CSV, or as a StarDict\n"
+    "                       (OUT.ifo) or dictd (OUT.index) dictionary\n"
     "  check FILE           tell whether FILE is a usable word table, and why not\n"
+    "  upgrade FILE         make again the indexes an earlier version made\n"
     "  migrate DATA_DIR     convert the old program's word table in DATA_DIR\n"
     "\n"
     "Options:\n"
     "  -h, --help           show this help; COMMAND --help shows a command's\n"
     "  -v, --version        show the version\n"
+    "  --quiet              no progress line on a terminal (import, export, migrate)\n"
     "\n"
     "Exit status: 0 done, 1 failed, 2 wrong usage.\n";
 
@@ -120,9 +182,15 @@ QString words(qint64 count) {
 class Console {
 public:
     Console(QIODevice& out, QIODevice& err) : m_out(out), m_err(err) {}
-    void print(const QString& text) { m_out.write(text.toUtf8()); }
+    void print(const QString& text) {
+        clearProgress();
+        m_out.write(text.toUtf8());
+    }
     void printLine(const QString& text) { print(text + QLatin1Char('\n')); }
-    void error(const QString& text) { m_err.write((text + QLatin1Char('\n')).toUtf8()); }
+    void error(const QString& text) {
+        clearProgress();
+        m_err.write((text + QLatin1Char('\n')).toUtf8());
+    }
     int usage(const QString& text, const Command* command) {
         error(QStringLiteral("%1: %2").arg(QLatin1String(kProgram), text));
         error(command ? QStringLiteral("Try \"%1 %2 --help\".")
@@ -133,6 +201,10 @@ public:
     QIODevice& out() { return m_out; }
 
 private:
+    static void clearProgress() {
+        if (ProgressLine* p = ProgressLine::active())
+            p->clear();
+    }
     QIODevice& m_out;
     QIODevice& m_err;
 };
@@ -148,8 +220,9 @@ int reportFaults(Console& console, const QString& file, const QString& source,
                  const ImportResult& result, bool byRecord) {
     for (const SourceError& e : result.errors)
         console.error(
-            byRecord ? QStringLiteral("%1: record %2: %3").arg(source).arg(e.line).arg(e.message)
-                     : QStringLiteral("%1:%2: %3").arg(source).arg(e.line).arg(e.message));
+            !e.where.isEmpty() ? QStringLiteral("%1: %2: %3").arg(source, e.where, e.message)
+            : byRecord ? QStringLiteral("%1: record %2: %3").arg(source).arg(e.line).arg(e.message)
+                       : QStringLiteral("%1:%2: %3").arg(source).arg(e.line).arg(e.message));
     if (result.errorCount > result.errors.size())
         console.error(QStringLiteral("%1: %2 more faults not shown")
                           .arg(source, QString::number(result.errorCount - result.errors.size())));
@@ -169,9 +242,58 @@ QString headerNote(const QString& source, qint64 claimed, qint64 read) {
         .arg(read);
 }
 
+QString plural(qint64 n, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
+int importFromDictionary(Console& console, const QString& file, const QString& source,
+                         Dictionary kind) {
+    DictionaryImport imported;
+    try {
+        imported = importDictionary(file, source, kind);
+    } catch (const formats::Error& e) {
+        console.error(QStringLiteral("%1: %2").arg(QLatin1String(kProgram), e.message()));
+        console.error(QStringLiteral("%1: nothing imported").arg(file));
+        return Failure;
+    }
+    const ImportResult& result = imported.result;
+    if (ProgressLine* p = ProgressLine::active())
+        p->clear();
+    if (result.errorCount > 0)
+        return reportFaults(console, file, source, result, false);
+    const formats::ReadCounts& c = imported.counts;
+    console.printLine(QStringLiteral("%1: %2 added%3 from the %4 %5, %6 in all")
+                          .arg(file, words(result.added),
+                               result.created ? QStringLiteral(" to a new word table") : QString(),
+                               dictionaryName(kind), source, QString::number(result.total)));
+    if (c.synonyms > 0)
+        console.printLine(QStringLiteral("  %1 of them from the synonyms")
+                              .arg(plural(c.synonyms, "word", "words")));
+    if (c.noText > 0)
+        console.printLine(QStringLiteral("  skipped: %1 with no text (only pictures, sounds or "
+                                         "resources)")
+                              .arg(plural(c.noText, "entry", "entries")));
+    if (c.partsLeftOut > 0)
+        console.printLine(QStringLiteral("  left out: %1 (pictures, sounds, resources) of "
+                                         "entries that had text too")
+                              .arg(plural(c.partsLeftOut, "part", "parts")));
+    if (c.metadata > 0)
+        console.printLine(QStringLiteral("  not words: %1 of the database's metadata "
+                                         "(00-database-*)")
+                              .arg(plural(c.metadata, "entry", "entries")));
+    return Success;
+}
+
 int import(Console& console, const QStringList& args, std::optional<Format> format, int codePage) {
     const QString& file = args[0];
     const QString& source = args[1];
+    if (const std::optional<Dictionary> kind = dictionaryBySource(source)) {
+        if (codePage != 0 || format)
+            return console.usage(QStringLiteral("%1 is a %2; --format and --codepage do not apply")
+                                     .arg(source, dictionaryName(*kind)),
+                                 &kCommands[1]);
+        return importFromDictionary(console, file, source, *kind);
+    }
     // By content: old tables come under all kinds of names.
     if (isLegacyTable(source)) {
         const ImportResult result = importLegacyWords(file, source, codePage);
@@ -238,8 +360,57 @@ int migrate(Console& console, const QStringList& args, int codePage) {
     return Success;
 }
 
-int exportTo(Console& console, const QStringList& args, std::optional<Format> format, bool force) {
+int upgrade(Console& console, const QStringList& args) {
+    const UpgradeResult result = upgradeWordFile(args[0]);
+    if (result.rebuilt.isEmpty())
+        console.printLine(QStringLiteral("%1: already up to date, %2; nothing changed")
+                              .arg(args[0], words(result.words)));
+    else
+        console.printLine(
+            QStringLiteral("%1: made again %2; %3 as they were")
+                .arg(args[0], result.rebuilt.join(QStringLiteral(" and ")), words(result.words)));
+    return Success;
+}
+
+int exportToDictionary(Console& console, const QString& file, const QString& outPath,
+                       Dictionary kind, const formats::DictionaryInfo& info, bool force) {
+    const QStringList files = dictionaryFiles(outPath, kind);
+    const QString table = QFileInfo(file).canonicalFilePath();
+    for (const QString& path : files) {
+        const QFileInfo outInfo(path);
+        if (outInfo.exists() && outInfo.canonicalFilePath() == table)
+            throw store::Error(QStringLiteral("%1: is the word table itself").arg(path));
+        if ((outInfo.exists() || outInfo.isSymLink()) && !force)
+            throw store::Error(
+                QStringLiteral("%1: the file exists; give --force to replace it").arg(path));
+    }
+    qint64 count = 0;
+    try {
+        count = exportDictionary(file, outPath, kind, info);
+    } catch (const formats::Error& e) {
+        throw store::Error(e.message());
+    }
+    QStringList names;
+    for (const QString& path : files)
+        names << QFileInfo(path).fileName();
+    console.printLine(
+        QStringLiteral("%1: %2 written as a %3 (%4)")
+            .arg(outPath, words(count), dictionaryName(kind), names.join(QStringLiteral(", "))));
+    return Success;
+}
+
+int exportTo(Console& console, const QStringList& args, std::optional<Format> format, bool force,
+             const std::optional<formats::DictionaryInfo>& info) {
     const QString& file = args[0];
+    const std::optional<Dictionary> kind =
+        args.size() == 2 && !format ? dictionaryByOutput(args[1]) : std::nullopt;
+    if (info && !kind)
+        return console.usage(QStringLiteral("--name, --description and --author are for an OUT "
+                                            "ending in .ifo or .index"),
+                             &kCommands[2]);
+    if (kind)
+        return exportToDictionary(console, file, args[1], *kind,
+                                  info.value_or(formats::DictionaryInfo{}), force);
     if (args.size() == 1) {
         exportWords(file, console.out(), format.value_or(Format::Tsv));
         return Success;
@@ -291,7 +462,14 @@ int runDataCommand(const QStringList& arguments, QIODevice& out, QIODevice& err)
     const QCommandLineOption force(QStringLiteral("force"));
     const QCommandLineOption codePageOption(QStringLiteral("codepage"), QString(),
                                             QStringLiteral("N"));
-    parser.addOptions({help, version, formatOption, force, codePageOption});
+    const QCommandLineOption quiet(QStringLiteral("quiet"));
+    const QCommandLineOption nameOption(QStringLiteral("name"), QString(), QStringLiteral("TEXT"));
+    const QCommandLineOption descriptionOption(QStringLiteral("description"), QString(),
+                                               QStringLiteral("TEXT"));
+    const QCommandLineOption authorOption(QStringLiteral("author"), QString(),
+                                          QStringLiteral("TEXT"));
+    parser.addOptions({help, version, formatOption, force, codePageOption, quiet, nameOption,
+                       descriptionOption, authorOption});
     if (!parser.parse(arguments))
         return console.usage(parser.errorText(), nullptr);
 
@@ -329,6 +507,13 @@ int runDataCommand(const QStringList& arguments, QIODevice& out, QIODevice& err)
         return console.usage(QStringLiteral("%1 takes no --force").arg(name), command);
     if (parser.isSet(codePageOption) && !command->takesCodePage)
         return console.usage(QStringLiteral("%1 takes no --codepage").arg(name), command);
+    const bool infoSet =
+        parser.isSet(nameOption) || parser.isSet(descriptionOption) || parser.isSet(authorOption);
+    if (infoSet && !command->takesInfo)
+        return console.usage(
+            QStringLiteral("%1 takes no --name, --description or --author").arg(name), command);
+    if (parser.isSet(quiet) && !command->takesQuiet)
+        return console.usage(QStringLiteral("%1 takes no --quiet").arg(name), command);
     if (args.size() < command->minArguments)
         return console.usage(QStringLiteral("%1: too few arguments").arg(name), command);
     if (args.size() > command->maxArguments)
@@ -353,6 +538,13 @@ int runDataCommand(const QStringList& arguments, QIODevice& out, QIODevice& err)
                                  command);
     }
 
+    std::optional<formats::DictionaryInfo> info;
+    if (infoSet)
+        info = formats::DictionaryInfo{parser.value(nameOption), parser.value(descriptionOption),
+                                       parser.value(authorOption)};
+    // Standard output may be the words themselves; the line goes to error.
+    ProgressLine progress(command->takesQuiet && !parser.isSet(quiet) &&
+                          !(name == QLatin1String("export") && args.size() == 1));
     try {
         if (name == QLatin1String("create"))
             return create(console, args);
@@ -360,10 +552,13 @@ int runDataCommand(const QStringList& arguments, QIODevice& out, QIODevice& err)
             return import(console, args, format, codePage);
         if (name == QLatin1String("migrate"))
             return migrate(console, args, codePage);
+        if (name == QLatin1String("upgrade"))
+            return upgrade(console, args);
         if (name == QLatin1String("export"))
-            return exportTo(console, args, format, parser.isSet(force));
+            return exportTo(console, args, format, parser.isSet(force), info);
         return check(console, args);
     } catch (const store::Error& e) {
+        progress.clear();
         console.error(QStringLiteral("%1: %2").arg(QLatin1String(kProgram), e.message()));
         return Failure;
     }

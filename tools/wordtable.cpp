@@ -1,5 +1,6 @@
 #include "wordtable.h"
 
+#include "progress.h"
 #include "store/connection.h"
 #include "store/error.h"
 #include "store/paradox/paradoxreader.h"
@@ -150,6 +151,7 @@ public:
         }
         m_insert->reset();
         ++m_result.added;
+        progressStep();
     }
 
     void commit() {
@@ -262,7 +264,12 @@ void checkIndex(Connection& db, CheckReport& report) {
             << QStringLiteral("index %1 is partial, so it leaves words out").arg(store::kIndexName);
         return;
     }
-    if (store::isSortKeyIndexSql(sql))
+    if (store::isEarlierSortKeyIndexSql(sql))
+        report.problems << QStringLiteral("index %1 was made by an earlier version of the "
+                                          "program, whose sort key tells â, î and û from a, i "
+                                          "and u; \"sarvelik-data upgrade\" makes it again")
+                               .arg(store::kIndexName);
+    else if (store::isSortKeyIndexSql(sql))
         report.notes << QStringLiteral("index %1 is the sort-key index: Turkish alphabetical "
                                        "order and fast prefix search")
                             .arg(store::kIndexName);
@@ -344,7 +351,7 @@ ImportResult importWords(const QString& file, const QString& source, Format form
             fault = recordFault(record, target.shape(), utf8);
         if (!fault.isEmpty()) {
             if (result.errors.size() < kMaxReportedErrors)
-                result.errors.append({record.line, fault});
+                result.errors.append({record.line, fault, {}});
             ++result.errorCount;
             continue;
         }
@@ -360,6 +367,57 @@ ImportResult importWords(const QString& file, const QString& source, Format form
     if (result.errorCount == 0)
         target.commit();
     return result;
+}
+
+ImportResult importRecords(const QString& file, const NextRecord& next) {
+    ImportResult result;
+    ImportTarget target(file, result);
+    Statement& insert = target.statement();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    ForeignRecord record;
+    SourceRecord checked;
+    checked.fields.resize(3);
+    while (next(record)) {
+        const int number = int(qMin<qint64>(++result.read, INT_MAX));
+        for (size_t i = 0; i < 3; ++i)
+            checked.fields[i] = record.fields[i];
+        const QString fault = recordFault(checked, target.shape(), utf8);
+        if (!fault.isEmpty()) {
+            if (result.errors.size() < kMaxReportedErrors)
+                result.errors.append({number, fault, record.where});
+            ++result.errorCount;
+            continue;
+        }
+        if (result.errorCount > 0)
+            continue;
+        for (int i = 0; i < 3; ++i)
+            insert.bindText(i + 1, QByteArrayView(record.fields[size_t(i)]));
+        target.insert(record.where);
+    }
+    if (result.errorCount == 0)
+        target.commit();
+    return result;
+}
+
+qint64 forEachWord(const QString& file, const TakeWord& take) {
+    if (!QFileInfo::exists(file))
+        throw Error(QStringLiteral("%1: no such file").arg(file));
+    Connection db(file, Connection::Mode::ReadOnly);
+    requireShape(file, db);
+    // Mapped, the walk in the program's order reads its pages without a
+    // system call each.
+    db.exec(QStringLiteral("PRAGMA mmap_size = 1073741824"));
+    progressTotal(countWords(db));
+    Statement select =
+        db.prepareOnce(QStringLiteral("SELECT Kelime, Anlam1, Anlam2 FROM %1 ORDER BY %2")
+                           .arg(QLatin1String(store::kTableName), store::orderBySql()));
+    qint64 count = 0;
+    while (select.step()) {
+        take(select.bytes(0), select.bytes(1), select.bytes(2));
+        ++count;
+        progressStep();
+    }
+    return count;
 }
 
 bool isLegacyTable(const QString& path) {
@@ -378,6 +436,7 @@ ImportResult importLegacyWords(const QString& file, const QString& source, int c
         reader.open(source, codePage);
         result.codePage = reader.codePage();
         result.claimed = reader.headerRecordCount();
+        progressTotal(result.claimed);
 
         ImportTarget target(file, result);
         Statement& insert = target.statement();
@@ -390,7 +449,7 @@ ImportResult importLegacyWords(const QString& file, const QString& source, int c
                 fault = fieldFault(i, *fields[i], target.shape());
             if (!fault.isEmpty()) {
                 if (result.errors.size() < kMaxReportedErrors)
-                    result.errors.append({record, fault});
+                    result.errors.append({record, fault, {}});
                 ++result.errorCount;
                 continue;
             }
@@ -422,11 +481,25 @@ qint64 exportWords(const QString& file, QIODevice& out, Format format) {
     while (select.step()) {
         appendRecord(buffer, format, {select.bytes(0), select.bytes(1), select.bytes(2)});
         ++count;
+        progressStep();
         if (buffer.size() >= (1 << 16))
             writeOut(out, buffer);
     }
     writeOut(out, buffer);
     return count;
+}
+
+UpgradeResult upgradeWordFile(const QString& file) {
+    if (!QFileInfo(file).isFile())
+        throw Error(QStringLiteral("%1: no such file").arg(file));
+    Connection db(file);
+    requireShape(file, db);
+    if (db.readOnly())
+        throw db.error(QStringLiteral("the file is read-only"));
+    UpgradeResult result;
+    onFile(db, [&](sqlite3* handle) { result.rebuilt = store::upgradeIndexes(handle); });
+    result.words = countWords(db);
+    return result;
 }
 
 CheckReport checkWordTable(const QString& file) {
@@ -447,6 +520,12 @@ CheckReport checkWordTable(const QString& file) {
         if (!shape.problems.isEmpty())
             return report;
         checkIndex(db, report);
+        if (store::hasEarlierMeaningIndex(db.handle()))
+            report.problems << QStringLiteral("the meaning index %1 was made by an earlier "
+                                              "version of the program, which keeps the "
+                                              "circumflex; \"sarvelik-data upgrade\" makes it "
+                                              "again")
+                                   .arg(store::kMeaningIndexName);
 
         QStringList faults;
         try {

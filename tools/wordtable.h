@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <functional>
 
 namespace tools {
 
@@ -18,6 +20,7 @@ namespace tools {
 struct SourceError {
     int line = 0;
     QString message;
+    QString where; // when set, names the record instead of line ("SOURCE: entry 3 (word)")
 };
 
 // Makes a new file holding an empty word table with its index. Refuses a
@@ -44,6 +47,25 @@ inline constexpr int kMaxReportedErrors = 20;
 // back in the result; failures of the file or the engine throw store::Error.
 ImportResult importWords(const QString& file, const QString& source, Format format);
 
+// One record of another kind of source, and what names it in messages.
+struct ForeignRecord {
+    std::array<QByteArray, 3> fields; // Kelime, Anlam1, Anlam2, UTF-8 not yet checked
+    QString where;
+};
+// Fills record and returns true, or returns false at the end. A fault of
+// the source that stops the import throws; nothing is written then.
+using NextRecord = std::function<bool(ForeignRecord& record)>;
+
+// importWords() for records that come from elsewhere (a dictionary file):
+// the same checks, the same all or nothing.
+ImportResult importRecords(const QString& file, const NextRecord& next);
+
+// Calls take with the fields of every word of file, in the program's order.
+// Returns the number of words. Throws store::Error.
+using TakeWord =
+    std::function<void(QByteArrayView kelime, QByteArrayView anlam1, QByteArrayView anlam2)>;
+qint64 forEachWord(const QString& file, const TakeWord& take);
+
 // Whether the file at path is a legacy Paradox word table, judged by its
 // first bytes whatever its name.
 bool isLegacyTable(const QString& path);
@@ -57,6 +79,16 @@ ImportResult importLegacyWords(const QString& file, const QString& source, int c
 // program lists them (store::orderBySql()). Returns the number of words.
 // Throws store::Error.
 qint64 exportWords(const QString& file, QIODevice& out, Format format);
+
+struct UpgradeResult {
+    QStringList rebuilt; // the indexes made again; empty when all were current
+    qint64 words = 0;
+};
+
+// Makes again the indexes of file that an earlier version of the program
+// made (store::upgradeIndexes), in one transaction; every word stays as it
+// is. Throws store::Error.
+UpgradeResult upgradeWordFile(const QString& file);
 
 struct CheckReport {
     bool usable = false;

@@ -579,6 +579,37 @@ bool saveIco16(const QImage& icon, const QString& path) {
     return true;
 }
 
+// The icon at a desktop size, in full colour: the same emblem drawn large
+// and reduced.
+QImage drawDesktopIcon(int size) {
+    const int big = std::max(256, size * 4);
+    QImage hi(big, big, QImage::Format_ARGB32_Premultiplied);
+    hi.fill(Qt::transparent);
+    {
+        QPainter p(&hi);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        drawEmblem(p, QRectF(0, 0, big, big));
+    }
+    return hi.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+// The desktop icons in a hicolor theme tree: <dir>/<N>x<N>/apps/<id>.png.
+bool saveDesktopIcons(const QDir& dir, const QString& id) {
+    bool ok = true;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString sub = QStringLiteral("%1x%1/apps").arg(size);
+        const QString path = dir.filePath(sub + QLatin1Char('/') + id + QStringLiteral(".png"));
+        QImageWriter png(path, "png");
+        if (!dir.mkpath(sub) || !png.write(drawDesktopIcon(size))) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(png.errorString()));
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -587,8 +618,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: %s <outdir>\n", qPrintable(QFileInfo(args[0]).fileName()));
+    if (args.size() != 2 && args.size() != 4) {
+        std::fprintf(stderr, "usage: %s <outdir> [<hicolor dir> <icon name>]\n",
+                     qPrintable(QFileInfo(args[0]).fileName()));
         return 2;
     }
     const QDir dir(args[1]);
@@ -634,5 +666,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sarvelik.png: %s\n", qPrintable(png.errorString()));
         ok = false;
     }
+    if (args.size() == 4)
+        ok = saveDesktopIcons(QDir(args[2]), args[3]) && ok;
     return ok ? 0 : 1;
 }

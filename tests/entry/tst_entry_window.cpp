@@ -500,6 +500,12 @@ private slots:
                                            << "";
         QTest::newRow("blank kept") << " elma"
                                     << "";
+        QTest::newRow("circumflex left out") << "kağıt"
+                                             << "kâğıt";
+        QTest::newRow("circumflex capitals, the plain word first") << "HÂLÂ"
+                                                                   << "hala";
+        QTest::newRow("circumflex past the plain word") << "hâlâ"
+                                                        << "hala";
     }
 
     // Case ignored the Turkish way, at the beginning of the headword, the
@@ -507,14 +513,17 @@ private slots:
     void jumps() {
         QFETCH(QString, text);
         QFETCH(QString, found);
-        if (!form || table()->recordCount() != 8) {
+        if (!form || table()->recordCount() != 11) {
             open({{"cam", "", ""},
                   {"çam", "", ""},
                   {"Elma", "", ""},
                   {"elmacık", "", ""},
+                  {"hâlâ", "", ""},
+                  {"hala", "", ""},
                   {"ıhlamur", "", ""},
                   {"incir", "", ""},
                   {"İnci", "", ""},
+                  {"kâğıt", "", ""},
                   {"zil", "", ""}});
         }
         table()->last();

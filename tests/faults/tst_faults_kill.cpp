@@ -48,15 +48,24 @@ QString damageOf(const QString& file) {
 
 // The words a meaning search lists, through the store as the search window
 // runs it.
+// Through the meaning index and through the meanings held in memory: both
+// must find what the file holds.
 QStringList meaningSearch(const QString& dir, const QString& text) {
-    store::Query q(QStringLiteral("Query1"));
-    q.setDatabaseName(dir);
-    store::setSearchStatement(q, store::searchStatement(text, store::ByMeaning));
-    q.open();
-    QStringList out;
-    for (int r = 0; r < q.recordCount(); ++r)
-        out << q.rowText(r, QStringLiteral("Kelime"));
-    return out;
+    QStringList answers[2];
+    int i = 0;
+    for (const auto find : {store::SearchWay::Index, store::SearchWay::Memory}) {
+        store::Query q(QStringLiteral("Query1"));
+        q.setDatabaseName(dir);
+        store::setSearchStatement(q, store::searchStatement(text, store::ByMeaning),
+                                  {find, store::SearchWay::ChooseOrder});
+        q.open();
+        for (int r = 0; r < q.recordCount(); ++r)
+            answers[i] << q.rowText(r, QStringLiteral("Kelime"));
+        ++i;
+    }
+    if (answers[0] != answers[1])
+        return QStringList{QStringLiteral("index and memory differ:")} + answers[0] + answers[1];
+    return answers[0];
 }
 
 struct Write {

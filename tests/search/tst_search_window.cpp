@@ -43,6 +43,11 @@ const QList<datafix::Word> kWords = {
     {"o'nun", "onun", ""},
     {"\"alıntı\"", "aktarma", ""},
     {"yurt", "yuva, ev", "yuva yeri"},
+    {"kâğıt", "yazı yaprağı", ""},
+    {"hâlâ", "şimdiye kadar", ""},
+    {"hala", "babanın kız kardeşi", "HÂLÂ değil"},
+    {"kâr", "kazanç", ""},
+    {"kar", "yağan beyaz", ""},
 };
 
 } // namespace
@@ -144,6 +149,17 @@ private slots:
             << 1 << "yuva" << QStringList{"abla", "ev", "yurt"} << true;
         QTest::newRow("meaning, capitals") << 1 << "ALFA" << QStringList{"abc", "abece"} << true;
         QTest::newRow("meaning, apostrophe") << 1 << "k'i" << QStringList{"ekler"} << true;
+        QTest::newRow("circumflex left out") << 0 << "kağıt" << QStringList{"kâğıt"} << true;
+        QTest::newRow("plain and circumflex, plain first")
+            << 0 << "hala" << QStringList{"hala", "hâlâ"} << true;
+        QTest::newRow("circumflex finds the plain word")
+            << 0 << "kâr" << QStringList{"kar", "kâr"} << true;
+        QTest::newRow("circumflex capital") << 0 << "HÂ" << QStringList{"hala", "hâlâ"} << true;
+        QTest::newRow("circumflex words in their place")
+            << 0 << "KA" << QStringList{"kâğıt", "kar", "kâr"} << true;
+        QTest::newRow("meaning, circumflex left out")
+            << 1 << "kainat" << QStringList{"evren"} << true;
+        QTest::newRow("meaning, circumflex capitals") << 1 << "HÂLÂ" << QStringList{"hala"} << true;
         QTest::newRow("meaning is not the word")
             << 1 << "ev" << QStringList{"ateş", "evli", "yurt"} << true;
     }

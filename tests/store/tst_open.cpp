@@ -128,6 +128,72 @@ private slots:
         QCOMPARE(openTable(dir), expected);
     }
 
+    // A file whose indexes an earlier version made: both views name the
+    // command that makes them again, which leaves every word as it was.
+    void earlierIndexesNameTheUpgrade() {
+        QTemporaryDir tmp;
+        const QString dir = tmp.filePath(QStringLiteral("Bir Data"));
+        QVERIFY(QDir().mkdir(dir));
+        makeTable(dir, {{"kâğıt", "yazı kâğıdı", "KÂĞIT"}, {"kağıt", "", ""}, {"hala", "hâlâ", ""}},
+                  Index::Earlier);
+        const auto rows = [&] {
+            return Other(tableFile(dir))
+                .column("SELECT rowid || '|' || Kelime || '|' || Anlam1 || '|' || Anlam2 FROM "
+                        "lekvor_tablo ORDER BY rowid");
+        };
+        const QStringList before = rows();
+        const QString expected =
+            QStringLiteral("error: The word table was made by an earlier version of this program: "
+                           "its indexes must be made again before it can be used (the words stay "
+                           "as they are). Bring it up to date once with: sarvelik-data upgrade "
+                           "\"%1\"\nFile: %1")
+                .arg(QDir::toNativeSeparators(tableFile(dir)));
+        QCOMPARE(openQuery(dir), expected);
+        QCOMPARE(openTable(dir), expected);
+
+        {
+            Other o(tableFile(dir));
+            QVERIFY(store::needsIndexUpgrade(o.db()));
+            QCOMPARE(store::upgradeIndexes(o.db()), QStringList({"sirala", "lekvor_anlam"}));
+            QVERIFY(store::hasSortKeyIndex(o.db()));
+            QVERIFY(store::hasMeaningIndex(o.db()));
+            QCOMPARE(store::upgradeIndexes(o.db()), QStringList());
+        }
+        QCOMPARE(rows(), before);
+        QCOMPARE(openTable(dir), QStringLiteral("no error"));
+        // The new meaning index, filled from the rows.
+        store::Query q(QStringLiteral("Query1"));
+        q.setDatabaseName(dir);
+        store::setSearchStatement(q,
+                                  store::searchStatement(QStringLiteral("kağıd"), store::ByMeaning),
+                                  {store::SearchWay::Index, store::SearchWay::ChooseOrder});
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.fieldText(QStringLiteral("Kelime")), QStringLiteral("kâğıt"));
+    }
+
+    // Only our own earlier indexes: a plain sirala made by hand, or an index
+    // half gone, is no earlier version's.
+    void whatCountsAsEarlier() {
+        Other o(QStringLiteral(":memory:"));
+        o.exec(store::createTableSql());
+        o.exec(QStringLiteral("CREATE INDEX sirala ON lekvor_tablo (Kelime COLLATE NOCASE)"));
+        QVERIFY(!store::needsIndexUpgrade(o.db()));
+        const QStringList earlier = store::earlierIndexesSql();
+        o.exec(QStringLiteral("DROP INDEX sirala"));
+        o.exec(earlier[0]);
+        QVERIFY(store::hasEarlierSortKeyIndex(o.db()));
+        o.exec(QStringLiteral("DROP INDEX sirala"));
+        o.exec(store::createIndexSql());
+        QVERIFY(!store::needsIndexUpgrade(o.db()));
+        for (int i = 1; i < earlier.size(); ++i)
+            o.exec(earlier[i]);
+        QVERIFY(store::hasEarlierMeaningIndex(o.db()));
+        QVERIFY(!store::hasMeaningIndex(o.db()));
+        o.exec(QStringLiteral("DROP TRIGGER lekvor_anlam_sil"));
+        QVERIFY(!store::needsIndexUpgrade(o.db()));
+    }
+
     void bothViewsShareOneConnection() {
         QTemporaryDir tmp;
         makeTable(tmp.path(), wordsOf({"ev"}));

@@ -4,6 +4,7 @@
 
 #include "fixture.h"
 #include "store/dataset.h"
+#include "store/engine.h"
 #include "store/search.h"
 
 #include <QProcess>
@@ -30,7 +31,8 @@ const QStringList kWords = {
     "kûr",      "kür",        "kur",   QString(QChar(0x212A)) + "elvin",
     "kelvin",   "École",      "école", "émail",
     " ara",     "1a",         "%",     "_x",
-    "",
+    "kâğıt",    "kağıt",      "hâlâ",  "hala",
+    "KÂR",      "kar",        "Îman",  "",
 };
 
 // Meanings for the meaning search: I/ı/İ, Turkish capitals, wildcards and
@@ -47,6 +49,7 @@ const QList<Word> kMeanings = {
     // for NOCASE.
     {"nul", QStringLiteral("önce") + QChar(0) + "sonra", "kâğıt"},
     {QStringLiteral("qb") + QChar(0) + "cdefgh", "x", "y"},
+    {"dükkân", "Dükkan ÖNÜ", "HİKÂYE kitabı, RÜZGAR"},
 };
 
 QStringList listed(const store::Dataset& ds) {
@@ -119,18 +122,19 @@ private slots:
     void fastPathEqualsPlainLike_data() {
         QTest::addColumn<QString>("text");
         for (const char* text :
-             {"a", "ab", "AB",  "ı",   "i", "I",  "İ",  "İs", "is", "ıl", "ir", "h", "ç",
-              "Ç", "c",  "a%e", "e_l", "_", "%",  "o'", "\"", "ŞE", "şe", "é",  "É", "k",
-              "K", "kû", "kü",  "ku",  "â", "âl", "î",  " a", "1",  "zz", "",   "*"})
+             {"a",  "ab", "AB", "ı", "i",   "I",   "İ",  "İs", "is",  "ıl", "ir",
+              "h",  "ç",  "Ç",  "c", "a%e", "e_l", "_",  "%",  "o'",  "\"", "ŞE",
+              "şe", "é",  "É",  "k", "K",   "kû",  "kü", "ku", "â",   "âl", "î",
+              " a", "1",  "zz", "",  "*",   "Â",   "Î",  "Û",  "kağ", "hâ", "Îm"})
             QTest::newRow(text) << QString::fromUtf8(text);
         // Meaning texts: pieces of three and more go through the index.
         for (const char* text :
-             {"yılın",    "YILIN", "yilin", "ılk",   "ilk",   "İLK",   "ispart", "ıspart", "a'd",
-              "\"gü",     "l\"",   "0% d",  "u_d",   "a_b",   "b%c",   "%c",     "şık",    "ŞIK",
-              "şik",      "GİYİM", "giyim", "ığdır", "IĞDIR", "kadeh", "KADEH",  "ÇAY ",   "çay ç",
-              "ÇOK",      "üstün", "ÜSTÜN", "ö h",   "ûzeri", "ÛZER",  "école",  "ÉCOLE",  "colé",
-              "ölçü",     "ÖLÇÜ",  "ık",    "gü%ü",  "y__",   "a_ _a", "__%__",  "ta'",    "1 2",
-              "istasyon", "ışık",  "kırk",  "DEĞİŞ", "ILIK"})
+             {"yılın",    "YILIN", "yilin", "ılk",   "ilk",   "İLK",    "ispart", "ıspart", "a'd",
+              "\"gü",     "l\"",   "0% d",  "u_d",   "a_b",   "b%c",    "%c",     "şık",    "ŞIK",
+              "şik",      "GİYİM", "giyim", "ığdır", "IĞDIR", "kadeh",  "KADEH",  "ÇAY ",   "çay ç",
+              "ÇOK",      "üstün", "ÜSTÜN", "ö h",   "ûzeri", "ÛZER",   "école",  "ÉCOLE",  "colé",
+              "ölçü",     "ÖLÇÜ",  "ık",    "gü%ü",  "y__",   "a_ _a",  "__%__",  "ta'",    "1 2",
+              "istasyon", "ışık",  "kırk",  "DEĞİŞ", "ILIK",  "dükkan", "hİkÂye", "rüzgâr"})
             QTest::newRow(text) << QString::fromUtf8(text);
         QTest::newRow("kelvin") << QString(QChar(0x212A)) + "ade";
         QTest::newRow("NUL after") << QStringLiteral("sonra");
@@ -142,6 +146,8 @@ private slots:
         QFETCH(QString, text);
         const QString order = " ORDER BY " + store::orderBySql();
         for (const QString& dir : {ours.path(), shell.path(), written.path()}) {
+            // One connection for all the runs below, as the entry view keeps it.
+            const auto held = store::Database::open(dir);
             const bool all = text == "*";
             const store::SearchStatement plainWord = {
                 "SELECT rowid FROM lekvor_tablo" +
@@ -156,8 +162,8 @@ private slots:
             QCOMPARE(word, run(dir, plainWord));
             // Every way of finding and of ordering the answer.
             const QStringList meaning = run(dir, plainMeaning);
-            for (const auto find :
-                 {store::SearchWay::ChooseFind, store::SearchWay::Scan, store::SearchWay::Index}) {
+            for (const auto find : {store::SearchWay::ChooseFind, store::SearchWay::Scan,
+                                    store::SearchWay::Index, store::SearchWay::Memory}) {
                 for (const auto sorting : {store::SearchWay::ChooseOrder, store::SearchWay::Sort,
                                            store::SearchWay::Walk}) {
                     QCOMPARE(
@@ -204,19 +210,82 @@ private slots:
         QCOMPARE(all(), QStringList({"c", "e", "f"}));
     }
 
+    // The meanings held in memory follow our own writes row by row and
+    // another program's by reading them again; each answer is the plain
+    // LIKE's.
+    void heldMeaningsFollowEveryWrite() {
+        QTemporaryDir dir;
+        makeTable(dir.path(), {{"b", "Işık yılı", "bir"}, {"d", "dört", ""}, {"f", "Fış", "İris"}});
+        store::Query q(QStringLiteral("Query1"));
+        q.setDatabaseName(dir.path());
+        const auto held = [&](const QString& text) {
+            store::setSearchStatement(q, store::searchStatement(text, store::ByMeaning),
+                                      {store::SearchWay::Memory, store::SearchWay::ChooseOrder});
+            q.open();
+            const QStringList found = listed(q);
+            const QStringList plain =
+                run(dir.path(), {"SELECT rowid FROM lekvor_tablo WHERE lower(Anlam1) LIKE :x OR "
+                                 "lower(Anlam2) LIKE :x ORDER BY " +
+                                     store::orderBySql(),
+                                 {{":x", "%" + text + "%"}}});
+            if (found != plain)
+                qWarning() << text << found << plain;
+            return found;
+        };
+        QCOMPARE(held("ış"), QStringList({"b", "f"}));
+        QCOMPARE(held("ir"), QStringList({"b", "f"}));
+        QVERIFY(store::Database::open(dir.path())->foldedMeanings());
+
+        store::Table t(QStringLiteral("Table1"));
+        t.setDatabaseName(dir.path());
+        t.open();
+        QVERIFY(t.locate(K, QStringLiteral("d")));
+        t.edit();
+        t.setFieldText(QStringLiteral("Anlam2"), QStringLiteral("IŞIL"));
+        t.post();
+        QCOMPARE(held("ış"), QStringList({"b", "d", "f"}));
+        t.append();
+        t.setFieldText(K, QStringLiteral("a"));
+        t.setFieldText(QStringLiteral("Anlam1"), QStringLiteral("kırış"));
+        t.post();
+        QCOMPARE(held("ış"), QStringList({"a", "b", "d", "f"}));
+        QVERIFY(t.locate(K, QStringLiteral("b")));
+        t.remove();
+        QCOMPARE(held("ış"), QStringList({"a", "d", "f"}));
+        QCOMPARE(held("ir"), QStringList({"a", "f"}));
+        QVERIFY(t.locate(K, QStringLiteral("a")));
+        t.edit();
+        t.setFieldText(QStringLiteral("Anlam1"), QStringLiteral("kiraz"));
+        t.post();
+        QCOMPARE(held("ış"), QStringList({"d", "f"}));
+        QCOMPARE(held("ir"), QStringList({"a", "f"}));
+        Other(tableFile(dir.path()))
+            .exec("UPDATE lekvor_tablo SET Anlam1 = 'sır' WHERE Kelime = 'f'");
+        QCOMPARE(held("ış"), QStringList({"d"}));
+        QCOMPARE(held("ır"), QStringList({"a", "f"}));
+    }
+
     // So that the comparison above does not agree on a wrong answer.
     void someAnswers() {
         const auto word = [&](const QString& text) {
             return run(ours.path(), store::searchStatement(text, store::ByWord));
         };
         QCOMPARE(word("is"), QStringList({"is", "isim", "İstanbul"}));
-        QCOMPARE(word("ı"), QStringList({"ıh", "ılgın", "ılık", "Irmak", "iğne", "İnek", "is",
-                                         "isim", "İstanbul"}));
+        // î is i too, and so ı.
+        const QStringList anyI = {"ıh",   "ılgın", "ılık", "Irmak", "iğne",    "Îman",
+                                  "îmân", "İnek",  "is",   "isim",  "İstanbul"};
+        QCOMPARE(word("ı"), anyI);
+        QCOMPARE(word("Î"), anyI);
         QCOMPARE(word("c"), QStringList({"c", "Cam", "cami"}));
         QCOMPARE(word("Ç"), QStringList({"çam", "ÇAY"}));
-        QCOMPARE(word("k"), QStringList({"kadeh", "kelvin", QString(QChar(0x212A)) + "elvin", "kur",
-                                         "kür", "kûr"}));
-        QCOMPARE(word("a%e"), QStringList({"a%e", "ae", "aile", "alem"}));
+        QCOMPARE(word("k"), QStringList({"kadeh", "kağıt", "kâğıt", "KÂR", "kar", "kelvin",
+                                         QString(QChar(0x212A)) + "elvin", "kur", "kûr", "kür"}));
+        QCOMPARE(word("kağıt"), QStringList({"kağıt", "kâğıt"}));
+        QCOMPARE(word("hala"), QStringList({"hala", "hâlâ"}));
+        // The word itself orders words of one key: A to Z before the rest.
+        QCOMPARE(word("kâr"), QStringList({"KÂR", "kar"}));
+        QCOMPARE(word("Âl"), QStringList({"alem", "âlem"}));
+        QCOMPARE(word("a%e"), QStringList({"a%e", "Âdem", "ae", "aile", "alem", "âlem"}));
         QCOMPARE(word("e_l"), QStringList({"e_l", "eal"}));
         // "hız 1" holds ız, the nameless word's "adsız" too, "fransızca" too; ABC's second meaning
         // İZ.
@@ -227,8 +296,11 @@ private slots:
         };
         QCOMPARE(meaning(ours.path(), "ıspart"), QStringList({"yıl"}));
         QCOMPARE(meaning(ours.path(), "0% d"), QStringList({"yüzde"}));
-        QCOMPARE(meaning(ours.path(), "ade"), QStringList({"kadeh"}));
+        QCOMPARE(meaning(ours.path(), "ade"), QStringList({"Âdem", "kadeh"}));
         QCOMPARE(meaning(ours.path(), "ölçü"), QStringList({"école"}));
+        QCOMPARE(meaning(ours.path(), "dükkân"), QStringList({"dükkân"}));
+        QCOMPARE(meaning(ours.path(), "hikaye"), QStringList({"dükkân"}));
+        QCOMPARE(meaning(ours.path(), "rüzgâr"), QStringList({"dükkân"}));
         QCOMPARE(meaning(written.path(), "ıspart"), QStringList());
         QCOMPARE(meaning(written.path(), "İstasyon"), QStringList({"yeni"}));
         QCOMPARE(meaning(written.path(), "şık"), QStringList({"şık", "yeni"}));
@@ -333,10 +405,13 @@ private slots:
     }
 
     void turkishOrderInBothKindsOfFile() {
-        const QStringList expected = {
-            "",    "",     "'a",   "1",    "abla",  "ağaç",  "Âlem", "bal",   "Cam", "cam",
-            "çam", "dal",  "hız",  "ılık", "Irmak", "iğne",  "İnek", "jilet", "kur", "kür",
-            "kûr", "ocak", "Ödev", "pul",  "su",    "Şeker", "uzun", "üzüm",  "zil"};
+        // A circumflex is a plain letter to the order; the word itself puts
+        // the plain spelling first.
+        const QStringList expected = {"",     "",      "'a",    "1",    "abla", "ağaç",  "alem",
+                                      "Âlem", "âlem",  "bal",   "Cam",  "cam",  "çam",   "dal",
+                                      "hala", "hâlâ",  "halat", "hız",  "ılık", "Irmak", "iğne",
+                                      "İnek", "jilet", "kur",   "kûr",  "kür",  "ocak",  "Ödev",
+                                      "pul",  "su",    "Şeker", "uzun", "üzüm", "zil"};
         QList<Word> words = wordsOf(expected.mid(1));
         words.insert(7, {QVariant(), "", ""}); // a NULL word lists first, blank
         std::reverse(words.begin(), words.end());

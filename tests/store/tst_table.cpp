@@ -328,6 +328,12 @@ private slots:
                                     << "uzun";
         QTest::newRow("ü") << "Ü"
                            << "üzüm";
+        QTest::newRow("circumflex left out finds it") << "kağ"
+                                                      << "kâğıt";
+        QTest::newRow("circumflex finds the plain word first") << "HÂL"
+                                                               << "hala";
+        QTest::newRow("â is not ä") << "kä"
+                                    << "";
         QTest::newRow("nothing") << "zz"
                                  << "";
         QTest::newRow("past the last") << "zeytinyağı"
@@ -336,7 +342,8 @@ private slots:
     void locate() {
         QFETCH(QString, text);
         QFETCH(QString, found);
-        openOn({"Çam", "cam", "çay", "ılık", "Irmak", "iğne", "İnek", "üzüm", "uzun", "zeytin"});
+        openOn({"Çam", "cam", "çay", "ılık", "Irmak", "iğne", "İnek", "üzüm", "uzun", "kâğıt",
+                "hâlâ", "hala", "zeytin"});
         t->last();
         QCOMPARE(t->locate(K, text), !found.isEmpty());
         QCOMPARE(t->fieldText(K), found.isEmpty() ? QStringLiteral("zeytin") : found);

@@ -103,10 +103,26 @@ private slots:
                                                     << "çay" << true;
         QTest::newRow("c is not ç") << "c%"
                                     << "çay" << false;
-        QTest::newRow("u is not ü nor û") << "u%"
-                                          << "üzüm" << false;
+        QTest::newRow("u is not ü") << "u%"
+                                    << "üzüm" << false;
         QTest::newRow("ü is not û") << "kü%"
                                     << "kûr" << false;
+        QTest::newRow("circumflex left out") << "kağıt%"
+                                             << "kâğıt" << true;
+        QTest::newRow("circumflexes left out") << "hala"
+                                               << "hâlâ" << true;
+        QTest::newRow("circumflex in the pattern") << "kâr%"
+                                                   << "kar" << true;
+        QTest::newRow("circumflex capitals") << "rüzgar"
+                                             << "RÜZGÂR" << true;
+        QTest::newRow("circumflex capital in the pattern") << "Âlem"
+                                                           << "alem" << true;
+        QTest::newRow("î is i, so also ı") << "Î%"
+                                           << "ılık" << true;
+        QTest::newRow("û is u") << "%Û%"
+                                << "mahkum" << true;
+        QTest::newRow("û is not ü") << "%û%"
+                                    << "süt" << false;
         QTest::newRow("other Latin capital") << "é%"
                                              << "École" << true;
         QTest::newRow("Kelvin sign is k") << "k%" << QString(QChar(0x212A)) + "elvin" << true;

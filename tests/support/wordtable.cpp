@@ -23,6 +23,10 @@ void makeWordTable(const QString& file, const QList<Word>& words, Layout layout)
     check(db.error());
     if (layout == Layout::Ours) {
         store::createWordTable(db.handle());
+    } else if (layout == Layout::Earlier) {
+        check(db.exec(store::createTableSql()));
+        for (const QString& sql : store::earlierIndexesSql())
+            check(db.exec(sql));
     } else {
         check(db.exec(store::createTableSql()));
         if (layout == Layout::Shell)

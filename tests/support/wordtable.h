@@ -19,6 +19,9 @@ enum class Layout {
     Ours,  // store::createWordTable: sirala on the sort key, the meaning index
     Shell, // what the stock sqlite3 shell would make: sirala on Kelime COLLATE NOCASE
     None,  // the table without sirala
+    // sirala and the meaning index as the version before circumflex
+    // folding made them
+    Earlier,
 };
 
 // <dir>/lekvor_tablo.DB

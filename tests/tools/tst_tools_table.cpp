@@ -1,5 +1,6 @@
 #include "store/error.h"
 #include "store/schema.h"
+#include "support/wordtable.h"
 #include "tools/datacommand.h"
 #include "tools/wordtable.h"
 #include "wordfile_fixture.h"
@@ -86,6 +87,7 @@ private slots:
     void check_data();
     void check();
     void shellCanWriteOurFile();
+    void upgradeKeepsEveryWord();
     void commandLine_data();
     void commandLine();
 
@@ -292,6 +294,9 @@ void TestTable::check_data() {
            "CREATE INDEX sirala ON lekvor_tablo (Kelime) WHERE Kelime > 'm'"
         << false << "partial";
     QTest::newRow("damaged") << "DAMAGED" << false << "";
+    QTest::newRow("earlier indexes") << "EARLIER" << false << "index sirala was made by an earlier";
+    QTest::newRow("earlier meaning index")
+        << "EARLIER MEANING" << false << "meaning index lekvor_anlam was made by an earlier";
 }
 
 void TestTable::check() {
@@ -315,6 +320,13 @@ void TestTable::check() {
         QVERIFY(f.size() > 8 * 4096);
         f.seek(4 * 4096);
         f.write(QByteArray(3 * 4096, '\x5a'));
+    } else if (setup == "EARLIER") {
+        support::makeWordTable(file, {}, support::Layout::Earlier);
+    } else if (setup == "EARLIER MEANING") {
+        tools::createWordFile(file);
+        execSql(file, "DROP TRIGGER lekvor_anlam_ekle; DROP TRIGGER lekvor_anlam_sil; DROP TRIGGER "
+                      "lekvor_anlam_degis; DROP TABLE lekvor_anlam;" +
+                          store::earlierIndexesSql().mid(1).join(';'));
     } else if (setup != "NONE") {
         execSql(file, setup);
     }
@@ -348,6 +360,37 @@ void TestTable::shellCanWriteOurFile() {
     QVERIFY(tools::checkWordTable(file).usable);
     QCOMPARE(exported(file, Format::Tsv),
              QByteArray("Kelime\tAnlam1\tAnlam2\ncam\ta\tb\nÇAY\tx\ty\nİzmir\ta\tb\n"));
+}
+
+// A file an earlier version made: upgrade makes its indexes again and
+// leaves every word where it was; the search indexes then find the
+// circumflex words by their plain spelling.
+void TestTable::upgradeKeepsEveryWord() {
+    const QString file = path("eski.DB");
+    support::makeWordTable(file,
+                           {{"kâğıt", "yazı kâğıdı", "KÂĞIT"},
+                            {"hala", "babanın kız kardeşi", QVariant()},
+                            {"hâlâ", "şimdiye kadar", "Hâlâ"},
+                            {"alem", "bayrak", ""},
+                            {"âlem", "dünya", "evren"}},
+                           support::Layout::Earlier);
+    const QStringList before = storedRows(file);
+    QVERIFY(!tools::checkWordTable(file).usable);
+
+    QBuffer out, err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    QCOMPARE(tools::runDataCommand({"sarvelik-data", "upgrade", file}, out, err), tools::Success);
+    QCOMPARE(out.data(),
+             (file + ": made again sirala and lekvor_anlam; 5 words as they were\n").toUtf8());
+    QCOMPARE(storedRows(file), before);
+    QVERIFY(tools::checkWordTable(file).usable);
+    QCOMPARE(missedByMeaningIndex(file), QStringList());
+    QCOMPARE(exported(file, Format::Tsv),
+             QByteArray("Kelime\tAnlam1\tAnlam2\nalem\tbayrak\t\nâlem\tdünya\tevren\n"
+                        "hala\tbabanın kız kardeşi\t\nhâlâ\tşimdiye kadar\tHâlâ\n"
+                        "kâğıt\tyazı kâğıdı\tKÂĞIT\n"));
+    QCOMPARE(tools::upgradeWordFile(file).rebuilt, QStringList());
 }
 
 void TestTable::commandLine_data() {
@@ -390,6 +433,12 @@ void TestTable::commandLine_data() {
                                 << "Kelime\tAnlam1\tAnlam2\nev\tyuva\t\n";
     QTest::newRow("export csv") << QStringList{"export", "--format", "csv", "@t.DB"} << ok
                                 << "Kelime,Anlam1,Anlam2\r\nev,yuva,\r\n";
+    QTest::newRow("upgrade, up to date")
+        << QStringList{"upgrade", "@t.DB"} << ok << "already up to date, 1 word; nothing changed";
+    QTest::newRow("upgrade missing")
+        << QStringList{"upgrade", "@yok.DB"} << failed << "no such file";
+    QTest::newRow("upgrade a non-table")
+        << QStringList{"upgrade", "@good.txt"} << failed << "not a database";
     QTest::newRow("export missing") << QStringList{"export", "@yok.DB"} << failed << "yok.DB";
 }
 

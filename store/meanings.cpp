@@ -1,0 +1,248 @@
+#include "meanings.h"
+
+#include "error.h"
+#include "schema.h"
+#include "textrules.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sqlite3.h>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace store {
+namespace {
+
+constexpr char kEnd = char(0xFF); // ends every field; never in UTF-8
+
+struct Stmt {
+    sqlite3* db;
+    sqlite3_stmt* st = nullptr;
+    Stmt(sqlite3* d, const QString& sql) : db(d) {
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    ~Stmt() { sqlite3_finalize(st); }
+    bool step() {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
+        return false;
+    }
+    // A field as LIKE reads it; NULL never matches, and neither does an
+    // empty text a needle of one letter or more.
+    std::string_view text(int column) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+        return p ? std::string_view(p, size_t(sqlite3_column_bytes(st, column)))
+                 : std::string_view();
+    }
+};
+
+// The first place in [p, end) where n begins, or end. Compares the first and
+// last byte of n sixteen places at a time, then the rest where both agree.
+const char* find(const char* p, const char* end, std::string_view n) {
+    const size_t m = n.size();
+    if (size_t(end - p) < m)
+        return end;
+    if (m == 1) {
+        const void* at = std::memchr(p, n[0], size_t(end - p));
+        return at ? static_cast<const char*>(at) : end;
+    }
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(n[0]);
+    const __m128i last = _mm_set1_epi8(n[m - 1]);
+    while (size_t(end - p) >= m - 1 + 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + m - 1));
+        unsigned mask = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask) {
+            const int i = __builtin_ctz(mask);
+            if (std::memcmp(p + i + 1, n.data() + 1, m - 2) == 0)
+                return p + i;
+            mask &= mask - 1;
+        }
+        p += 16;
+    }
+#endif
+    const std::string_view rest(p, size_t(end - p));
+    const size_t at = rest.find(n);
+    return at == std::string_view::npos ? end : p + at;
+}
+
+} // namespace
+
+std::optional<FoldedMeanings::Needle> FoldedMeanings::needle(const QString& searchText) {
+    // The bytes the engine's LIKE gets: the text bound as UTF-8.
+    const QByteArray bytes = searchText.toUtf8();
+    if (bytes.contains('_'))
+        return std::nullopt;
+    Needle n;
+    for (const QByteArray& piece : bytes.split('%')) {
+        if (piece.isEmpty())
+            continue;
+        std::string folded;
+        appendLikeFolded(folded, piece.constData(), size_t(piece.size()));
+        n.pieces.push_back(std::move(folded));
+    }
+    if (n.pieces.empty())
+        return std::nullopt;
+    return n;
+}
+
+qint64 FoldedMeanings::estimateBytes(sqlite3* db) {
+    try {
+        const QString table = QLatin1String(kTableName);
+        Stmt range(db, QStringLiteral("SELECT min(rowid), max(rowid) FROM %1").arg(table));
+        if (!range.step())
+            return 0;
+        const qint64 low = sqlite3_column_int64(range.st, 0);
+        const qint64 high = sqlite3_column_int64(range.st, 1);
+        if (high < low || sqlite3_column_type(range.st, 0) == SQLITE_NULL)
+            return 0;
+        // Rows a span of rowids apart, their meanings' length, times the span.
+        constexpr qint64 kSample = 256;
+        const qint64 stride = qMax<qint64>(1, (high - low + 1) / kSample);
+        Stmt row(db, QStringLiteral("SELECT length(CAST(Anlam1 AS BLOB)), "
+                                    "length(CAST(Anlam2 AS BLOB)), rowid FROM %1 WHERE rowid >= ?1 "
+                                    "ORDER BY rowid LIMIT 1")
+                         .arg(table));
+        qint64 bytes = 0, rows = 0;
+        for (qint64 at = low; at <= high; at += stride) {
+            sqlite3_reset(row.st);
+            sqlite3_bind_int64(row.st, 1, at);
+            if (!row.step())
+                break;
+            bytes += sqlite3_column_int64(row.st, 0) + sqlite3_column_int64(row.st, 1) + 2;
+            ++rows;
+        }
+        if (rows == 0)
+            return 0;
+        // Each row also costs its place in the two lists.
+        return (bytes / rows + 12) * ((high - low) / stride + 1) * stride;
+    } catch (const Error&) {
+        return -1;
+    }
+}
+
+void FoldedMeanings::Block::add(qint64 id, const char* a1, size_t n1, const char* a2, size_t n2) {
+    start.push_back(quint32(text.size()));
+    rowid.push_back(id);
+    appendLikeFolded(text, a1, n1);
+    text += kEnd;
+    appendLikeFolded(text, a2, n2);
+    text += kEnd;
+}
+
+void FoldedMeanings::Block::kill(size_t row) {
+    const size_t from = start[row];
+    const size_t to = row + 1 < start.size() ? start[row + 1] : text.size();
+    std::memset(text.data() + from, kEnd, to - from);
+}
+
+void FoldedMeanings::Block::collect(const Needle& needle, std::vector<qint64>& out) const {
+    const char* const base = text.data();
+    const char* const end = base + text.size();
+    const std::string_view first = needle.pieces.front();
+    const auto rowEnd = [&](size_t row) {
+        return row + 1 < start.size() ? base + start[row + 1] : end;
+    };
+    size_t row = 0;
+    const char* p = base;
+    while (p < end) {
+        const char* hit = find(p, end, first);
+        if (hit == end)
+            break;
+        while (row + 1 < start.size() && base + start[row + 1] <= hit)
+            ++row;
+        // The other pieces follow in order within the same field: if they do
+        // not after the first piece's first place, they do after no later one.
+        const char* fieldEnd = static_cast<const char*>(
+            std::memchr(hit, kEnd, size_t(end - hit))); // every field ends so
+        const char* q = hit + first.size();
+        bool all = true;
+        for (size_t i = 1; all && i < needle.pieces.size(); ++i) {
+            const std::string_view piece = needle.pieces[i];
+            const char* at = find(q, fieldEnd, piece);
+            all = at != fieldEnd;
+            q = at + piece.size();
+        }
+        if (all) {
+            out.push_back(rowid[row]);
+            p = rowEnd(row);
+        } else {
+            p = fieldEnd + 1;
+        }
+    }
+}
+
+void FoldedMeanings::read(sqlite3* db, qint64 expectedBytes) {
+    main_ = {};
+    tail_ = {};
+    const QString table = QLatin1String(kTableName);
+    // Room made once: growing by copying would hold two copies at a time.
+    // Room reserved but never written takes no memory.
+    {
+        Stmt range(db, QStringLiteral("SELECT max(rowid) - min(rowid) + 1 FROM %1").arg(table));
+        if (range.step() && sqlite3_column_int64(range.st, 0) > 0) {
+            const auto rows = size_t(sqlite3_column_int64(range.st, 0));
+            main_.start.reserve(rows);
+            main_.rowid.reserve(rows);
+        }
+    }
+    if (expectedBytes > 0)
+        main_.text.reserve(size_t(expectedBytes + expectedBytes / 4));
+    Stmt rows(db, QStringLiteral("SELECT rowid, Anlam1, Anlam2 FROM %1 ORDER BY rowid").arg(table));
+    while (rows.step()) {
+        const std::string_view a1 = rows.text(1);
+        const std::string_view a2 = rows.text(2);
+        main_.add(sqlite3_column_int64(rows.st, 0), a1.data(), a1.size(), a2.data(), a2.size());
+        if (main_.text.size() > 0xF0000000u)
+            throw Error(QStringLiteral("the meanings are too large to hold in memory"));
+    }
+}
+
+bool FoldedMeanings::update(sqlite3* db, const std::vector<qint64>& rowids) {
+    Stmt row(db, QStringLiteral("SELECT Anlam1, Anlam2 FROM %1 WHERE rowid = ?1")
+                     .arg(QLatin1String(kTableName)));
+    for (const qint64 id : rowids) {
+        const auto it = std::lower_bound(main_.rowid.begin(), main_.rowid.end(), id);
+        if (it != main_.rowid.end() && *it == id)
+            main_.kill(size_t(it - main_.rowid.begin()));
+        for (size_t i = 0; i < tail_.rowid.size(); ++i) {
+            if (tail_.rowid[i] == id)
+                tail_.kill(i);
+        }
+        sqlite3_reset(row.st);
+        sqlite3_bind_int64(row.st, 1, id);
+        if (row.step()) {
+            const std::string_view a1 = row.text(0);
+            const std::string_view a2 = row.text(1);
+            tail_.add(id, a1.data(), a1.size(), a2.data(), a2.size());
+        }
+    }
+    // The tail is searched in full; past a small share, read everything.
+    return tail_.text.size() <= main_.text.size() / 32 + (1 << 20);
+}
+
+std::vector<qint64> FoldedMeanings::matching(const Needle& needle) const {
+    std::vector<qint64> out;
+    main_.collect(needle, out);
+    tail_.collect(needle, out);
+    return out;
+}
+
+qint64 FoldedMeanings::bytes() const {
+    const auto size = [](const Block& b) {
+        return qint64(b.text.capacity() + b.start.capacity() * sizeof(quint32) +
+                      b.rowid.capacity() * sizeof(qint64));
+    };
+    return size(main_) + size(tail_);
+}
+
+} // namespace store

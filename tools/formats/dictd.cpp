@@ -1,0 +1,488 @@
+#include "dictd.h"
+
+#include "formaterror.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <cstring>
+
+namespace formats {
+namespace {
+
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64Digit(char c) {
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+QString baseOf(const QString& indexPath) {
+    return indexPath.endsWith(QLatin1String(".index"), Qt::CaseInsensitive) ? indexPath.chopped(6)
+                                                                            : indexPath;
+}
+
+// White space as the C library's iswspace() has it in a UTF-8 locale: the
+// set dictd's lower-casing turns into blanks.
+bool isCSpace(char32_t c) {
+    return (c >= 9 && c <= 13) || c == 32 || c == 0x1680 || (c >= 0x2000 && c <= 0x2006) ||
+           (c >= 0x2008 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x205f || c == 0x3000;
+}
+
+// Unicode's simple lower case, as dictd has it; Qt leaves out the dotted
+// capital I, whose full lower case is two characters.
+char32_t lowerCase(char32_t c) {
+    return c == U'\u0130' ? U'i' : QChar::toLower(c);
+}
+
+// How a database's keys were made, to match an article's headword line to
+// its key: all characters, or letters, digits and blanks only.
+QString normalized(QStringView text, bool allchars) {
+    QString out;
+    out.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (isCSpace(c))
+            out += QLatin1Char(' ');
+        else if (allchars || QChar::isLetterOrNumber(c)) {
+            const char32_t lower = lowerCase(c);
+            out += QString::fromUcs4(&lower, 1);
+        }
+    }
+    return out.trimmed();
+}
+
+QString quoted(QByteArrayView word) {
+    return QStringLiteral("\"%1\"").arg(
+        QString::fromUtf8(word.first(qMin<qsizetype>(word.size(), 80))));
+}
+
+bool parsesAsNumbered(QByteArrayView text, QByteArray* anlam1, QByteArray* anlam2) {
+    if (!text.startsWith("1. "))
+        return false;
+    QByteArray parts[2];
+    int section = 0;
+    qsizetype pos = 0;
+    bool first = true;
+    while (pos <= text.size()) {
+        qsizetype end = text.indexOf('\n', pos);
+        if (end < 0)
+            end = text.size();
+        const QByteArrayView line = text.sliced(pos, end - pos);
+        if (first) {
+            parts[0] = line.sliced(3).toByteArray();
+            first = false;
+        } else if (line.startsWith("   ")) {
+            parts[section].append('\n').append(line.sliced(3));
+        } else if (section == 0 && line.startsWith("2. ")) {
+            section = 1;
+            parts[1] = line.sliced(3).toByteArray();
+        } else {
+            return false;
+        }
+        pos = end + 1;
+    }
+    if (anlam1)
+        *anlam1 = parts[0];
+    if (anlam2)
+        *anlam2 = parts[1];
+    return true;
+}
+
+void appendIndented(QByteArray& out, QByteArrayView text) {
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf('\n', pos);
+        if (end < 0) {
+            out.append(text.sliced(pos));
+            return;
+        }
+        out.append(text.sliced(pos, end + 1 - pos)).append("   ");
+        pos = end + 1;
+    }
+}
+
+} // namespace
+
+bool looksLikeDictdIndex(const QByteArray& data) {
+    // The first line decides; the reader checks them all.
+    qsizetype pos = 0;
+    int lines = 0;
+    while (pos < data.size() && lines < 1) {
+        const qsizetype end = data.indexOf('\n', pos);
+        if (end < 0)
+            return lines > 0;
+        const QList<QByteArrayView> fields = [&] {
+            QList<QByteArrayView> f;
+            const QByteArrayView line = QByteArrayView(data).sliced(pos, end - pos);
+            qsizetype from = 0;
+            for (;;) {
+                const qsizetype tab = line.indexOf('\t', from);
+                f << line.sliced(from, (tab < 0 ? line.size() : tab) - from);
+                if (tab < 0)
+                    return f;
+                from = tab + 1;
+            }
+        }();
+        if (fields.size() < 3 || fields.size() > 4 || fields[0].isEmpty() ||
+            dictdBase64Value(fields[1]) < 0 || dictdBase64Value(fields[2]) < 0)
+            return false;
+        ++lines;
+        pos = end + 1;
+    }
+    return lines > 0;
+}
+
+QByteArray dictdKey(QByteArrayView headword) {
+    QByteArray key;
+    key.reserve(headword.size());
+    bool ascii = true;
+    for (const char c : headword) {
+        if (uchar(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        for (const char c : headword) {
+            if ((c >= 9 && c <= 13) || c == ' ')
+                key.append(' ');
+            else
+                key.append(c >= 'A' && c <= 'Z' ? char(c + 32) : c);
+        }
+        return key;
+    }
+    QString out;
+    for (const char32_t c : QString::fromUtf8(headword).toUcs4()) {
+        const char32_t lower = isCSpace(c) ? U' ' : lowerCase(c);
+        out += QString::fromUcs4(&lower, 1);
+    }
+    return out.toUtf8();
+}
+
+QByteArray dictdBase64(quint64 value) {
+    QByteArray out;
+    do {
+        out.prepend(kBase64[value & 63]);
+        value >>= 6;
+    } while (value != 0);
+    return out;
+}
+
+qint64 dictdBase64Value(QByteArrayView text) {
+    if (text.isEmpty() || text.size() > 10) // 10 digits hold 60 bits
+        return -1;
+    qint64 value = 0;
+    for (const char c : text) {
+        const int d = base64Digit(c);
+        if (d < 0)
+            return -1;
+        value = value * 64 + d;
+    }
+    return value;
+}
+
+void splitMeanings(QByteArrayView text, QByteArray& anlam1, QByteArray& anlam2) {
+    if (parsesAsNumbered(text, &anlam1, &anlam2))
+        return;
+    anlam1 = text.toByteArray();
+    anlam2.clear();
+}
+
+QByteArray joinMeanings(QByteArrayView anlam1, QByteArrayView anlam2) {
+    if (anlam2.isEmpty() && !anlam1.endsWith('\n') && !parsesAsNumbered(anlam1, nullptr, nullptr))
+        return anlam1.toByteArray();
+    QByteArray out = "1. ";
+    appendIndented(out, anlam1);
+    if (!anlam2.isEmpty()) {
+        out.append("\n2. ");
+        appendIndented(out, anlam2);
+    }
+    return out;
+}
+
+DictdReader::DictdReader(const QString& indexPath) : m_indexPath(indexPath) {
+    const QString base = baseOf(indexPath);
+    const QString name = QFileInfo(base).fileName();
+    if (QFileInfo(base + QLatin1String(".dict.dz")).isFile())
+        m_dictPath = base + QLatin1String(".dict.dz");
+    else if (QFileInfo(base + QLatin1String(".dict")).isFile())
+        m_dictPath = base + QLatin1String(".dict");
+    else
+        throw Error(QStringLiteral("%1: the articles are missing: neither %2.dict.dz nor %2.dict "
+                                   "is there")
+                        .arg(indexPath, name));
+    QFile file(indexPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("%1: %2").arg(indexPath, file.errorString()));
+    m_index = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("%1: %2").arg(indexPath, file.errorString()));
+    m_dict = std::make_unique<ArticleFile>(m_dictPath);
+    const qint64 dictSize = m_dict->size();
+
+    qsizetype line = 0;
+    for (qsizetype pos = 0; pos < m_index.size();) {
+        ++line;
+        const qsizetype end = m_index.indexOf('\n', pos);
+        if (end < 0)
+            throw Error(QStringLiteral("%1: line %2 is cut off: the file ends inside it")
+                            .arg(indexPath)
+                            .arg(line));
+        qsizetype tabs[3];
+        int count = 0;
+        for (qsizetype i = pos; i < end && count <= 3; ++i) {
+            if (m_index[i] == '\t') {
+                if (count == 3) {
+                    count = 4;
+                    break;
+                }
+                tabs[count++] = i;
+            }
+        }
+        if (count < 2 || count > 3)
+            throw Error(QStringLiteral("%1: line %2: %3 columns; an index line has a headword, an "
+                                       "offset, a size and perhaps the headword as written")
+                            .arg(indexPath)
+                            .arg(line)
+                            .arg(count + 1));
+        const QByteArrayView text(m_index);
+        Entry e{};
+        e.line = line;
+        e.key = pos;
+        e.keyLength = tabs[0] - pos;
+        const qsizetype sizeEnd = count == 3 ? tabs[2] : end;
+        e.offset = dictdBase64Value(text.sliced(tabs[0] + 1, tabs[1] - tabs[0] - 1));
+        e.size = dictdBase64Value(text.sliced(tabs[1] + 1, sizeEnd - tabs[1] - 1));
+        if (count == 3) {
+            e.word = tabs[2] + 1;
+            e.wordLength = end - e.word;
+        } else {
+            e.word = e.key;
+            e.wordLength = e.keyLength;
+        }
+        const QByteArrayView key = text.sliced(e.key, e.keyLength);
+        const QString where =
+            QStringLiteral("%1: line %2%3")
+                .arg(indexPath)
+                .arg(line)
+                .arg(key.isValidUtf8() ? QStringLiteral(" (%1)").arg(quoted(key)) : QString());
+        if (e.keyLength == 0)
+            throw Error(QStringLiteral("%1: line %2: an empty headword").arg(indexPath).arg(line));
+        if (e.offset < 0 || e.size < 0)
+            throw Error(QStringLiteral("%1: the offset or size is not a base64 number").arg(where));
+        if (e.offset > dictSize || e.size > dictSize - e.offset)
+            throw Error(QStringLiteral("%1: its article (bytes %2 to %3) lies past the end of %4 "
+                                       "(%5 bytes)")
+                            .arg(where)
+                            .arg(e.offset)
+                            .arg(e.offset + e.size)
+                            .arg(QFileInfo(m_dictPath).fileName())
+                            .arg(dictSize));
+        if (key.startsWith("00-database-") || key.startsWith("00database")) {
+            ++m_counts.metadata;
+            QByteArray flag = key.toByteArray();
+            flag.replace("-", "");
+            if (flag == "00databaseutf8")
+                m_utf8 = true;
+            else if (flag == "00databaseallchars")
+                m_allchars = true;
+            else if (flag == "00databaseshort") {
+                QByteArray shortName = m_dict->read(e.offset, e.size).trimmed();
+                if (shortName.startsWith("00-database-short"))
+                    shortName = shortName.sliced(17).trimmed();
+                m_shortName = QString::fromUtf8(shortName);
+            }
+        } else {
+            m_entries.push_back(e);
+        }
+        pos = end + 1;
+    }
+}
+
+DictdReader::~DictdReader() = default;
+
+bool DictdReader::next(Word& word) {
+    if (m_next >= m_entries.size())
+        return false;
+    const Entry& e = m_entries[m_next++];
+    ++m_counts.entries;
+    const QByteArrayView text(m_index);
+    const QByteArrayView key = text.sliced(e.key, e.keyLength);
+    const QByteArrayView written = text.sliced(e.word, e.wordLength);
+    if (!key.isValidUtf8() || !written.isValidUtf8())
+        throw Error(
+            QStringLiteral("%1: line %2: the headword is not UTF-8").arg(m_indexPath).arg(e.line));
+    QByteArray article = m_dict->read(e.offset, e.size);
+    if (!article.isValidUtf8())
+        throw Error(QStringLiteral("%1: the article of %2 (line %3 of %4) is not UTF-8")
+                        .arg(m_dictPath, quoted(written))
+                        .arg(e.line)
+                        .arg(QFileInfo(m_indexPath).fileName()));
+    while (article.endsWith('\n'))
+        article.chop(1);
+
+    // The headword line: the whole first line, or its start up to a blank.
+    qsizetype lineEnd = article.indexOf('\n');
+    if (lineEnd < 0)
+        lineEnd = article.size();
+    QByteArrayView first = QByteArrayView(article).first(lineEnd);
+    if (first.endsWith('\r'))
+        first.chop(1);
+    const bool hasOriginal = e.word != e.key;
+    const QString keyText = normalized(QString::fromUtf8(key), m_allchars);
+    QByteArrayView body = QByteArrayView(article);
+    word.kelime = written.toByteArray();
+    QByteArray rest;
+    for (qsizetype cut = first.size(); cut > 0; cut = first.lastIndexOf(' ', cut - 1)) {
+        const QByteArrayView candidate = first.first(cut);
+        if (candidate == written ||
+            (!candidate.trimmed().isEmpty() &&
+             normalized(QString::fromUtf8(candidate), m_allchars) == keyText)) {
+            if (!hasOriginal && candidate != written)
+                word.kelime = candidate.trimmed().toByteArray();
+            const QByteArrayView remainder = first.sliced(cut).trimmed();
+            const QByteArrayView after = lineEnd < article.size()
+                                             ? QByteArrayView(article).sliced(lineEnd + 1)
+                                             : QByteArrayView();
+            if (remainder.isEmpty()) {
+                body = after;
+            } else {
+                rest = remainder.toByteArray();
+                if (lineEnd < article.size())
+                    rest.append('\n').append(after);
+                body = rest;
+            }
+            break;
+        }
+    }
+    splitMeanings(body, word.anlam1, word.anlam2);
+    return true;
+}
+
+QStringList dictdFiles(const QString& indexPath) {
+    return {indexPath, baseOf(indexPath) + QLatin1String(".dict.dz")};
+}
+
+void writeDictd(const QString& indexPath, const WordList& words, const DictionaryInfo& info) {
+    QStringList faults;
+    qsizetype faultCount = 0;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        QString fault;
+        const QByteArrayView k = words.kelime(i);
+        if (k.contains('\t') || k.contains('\n') || k.contains('\r'))
+            fault = QStringLiteral("the headword holds a tab or a line break");
+        else if (k.contains('\0') || words.anlam1(i).contains('\0') ||
+                 words.anlam2(i).contains('\0'))
+            fault = QStringLiteral("it holds a NUL character, which dictd cannot carry");
+        else if (const QByteArray key = dictdKey(k);
+                 key.startsWith("00-database") || key.startsWith("00database"))
+            fault = QStringLiteral("dictd keeps headwords beginning with 00-database for its "
+                                   "metadata");
+        if (fault.isEmpty())
+            continue;
+        if (++faultCount <= 20)
+            faults << QStringLiteral("  word %1: %2").arg(quoted(k), fault);
+    }
+    if (faultCount > 0)
+        throw Error(
+            QStringLiteral("%1: %2 words cannot be written as dictd; nothing written:\n%3%4")
+                .arg(indexPath)
+                .arg(faultCount)
+                .arg(faults.join(QLatin1Char('\n')))
+                .arg(faultCount > 20 ? QStringLiteral("\n  ...") : QString()));
+
+    const QString name = info.name.isEmpty() ? QFileInfo(baseOf(indexPath)).fileName() : info.name;
+    QByteArray infoText = name.toUtf8() + "\n";
+    if (!info.description.isEmpty())
+        infoText += "\n" + info.description.toUtf8() + "\n";
+    if (!info.author.isEmpty())
+        infoText += "\nAuthor: " + info.author.toUtf8() + "\n";
+    const std::pair<QByteArray, QByteArray> metadata[] = {
+        {"00-database-allchars", "\n"},
+        {"00-database-info", infoText},
+        {"00-database-short", name.simplified().toUtf8() + "\n"},
+        {"00-database-utf8", "\n"},
+    };
+
+    // Keys in one buffer: a million small arrays would cost more than the sort.
+    const qsizetype metaCount = qsizetype(std::size(metadata));
+    const qsizetype total = words.size() + metaCount;
+    QByteArray keys;
+    std::vector<std::pair<qsizetype, qsizetype>> keyRefs(static_cast<size_t>(total));
+    for (qsizetype i = 0; i < metaCount; ++i) {
+        keyRefs[size_t(i)] = {keys.size(), metadata[i].first.size()};
+        keys.append(metadata[i].first);
+    }
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QByteArray key = dictdKey(words.kelime(i));
+        keyRefs[size_t(metaCount + i)] = {keys.size(), key.size()};
+        keys.append(key);
+    }
+    auto keyOf = [&](qsizetype i) {
+        return QByteArrayView(keys.constData() + keyRefs[size_t(i)].first,
+                              keyRefs[size_t(i)].second);
+    };
+    std::vector<qsizetype> order(static_cast<size_t>(total));
+    for (qsizetype i = 0; i < total; ++i)
+        order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const QByteArrayView ka = keyOf(a), kb = keyOf(b);
+        const int c = std::memcmp(ka.data(), kb.data(), size_t(qMin(ka.size(), kb.size())));
+        return c != 0 ? c < 0 : ka.size() < kb.size();
+    });
+
+    QByteArray dict;
+    QByteArray index;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < words.size(); ++i)
+        bytes += words.kelime(i).size() * 2 + words.anlam1(i).size() + words.anlam2(i).size() + 16;
+    dict.reserve(bytes);
+    index.reserve(keys.size() * 2 + total * 12);
+    for (const qsizetype i : order) {
+        const qint64 offset = dict.size();
+        QByteArrayView headword;
+        if (i < metaCount) {
+            dict.append(metadata[i].second);
+            headword = metadata[i].first;
+        } else {
+            headword = words.kelime(i - metaCount);
+            dict.append(headword).append('\n');
+            dict.append(joinMeanings(words.anlam1(i - metaCount), words.anlam2(i - metaCount)));
+            dict.append('\n');
+        }
+        const QByteArrayView key = keyOf(i);
+        index.append(key).append('\t').append(dictdBase64(quint64(offset))).append('\t');
+        index.append(dictdBase64(quint64(dict.size() - offset)));
+        if (key != headword)
+            index.append('\t').append(headword);
+        index.append('\n');
+    }
+    const QStringList files = dictdFiles(indexPath);
+    const QByteArray compressed = dictzip(dict, files[1]);
+
+    // The articles first, the index that points into them last.
+    std::vector<std::unique_ptr<QSaveFile>> outs;
+    const QByteArray* contents[2] = {&index, &compressed};
+    for (int i = 1; i >= 0; --i) {
+        auto out = std::make_unique<QSaveFile>(files[i]);
+        if (!out->open(QIODevice::WriteOnly) || out->write(*contents[i]) != contents[i]->size())
+            throw Error(QStringLiteral("%1: %2").arg(files[i], out->errorString()));
+        outs.push_back(std::move(out));
+    }
+    for (auto& out : outs) {
+        if (!out->commit())
+            throw Error(QStringLiteral("%1: %2").arg(out->fileName(), out->errorString()));
+    }
+}
+
+} // namespace formats

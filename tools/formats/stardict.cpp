@@ -1,0 +1,472 @@
+#include "stardict.h"
+
+#include "formaterror.h"
+#include "markup.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace formats {
+namespace {
+
+const char kMagic[] = "StarDict's dict ifo file";
+constexpr qint64 kMaxInfoSize = 1 << 20;
+
+QString baseOf(const QString& ifoPath) {
+    return ifoPath.endsWith(QLatin1String(".ifo"), Qt::CaseInsensitive) ? ifoPath.chopped(4)
+                                                                        : ifoPath;
+}
+
+QByteArray readWhole(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("%1: %2").arg(path, f.errorString()));
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("%1: %2").arg(path, f.errorString()));
+    return data;
+}
+
+quint32 be32(const char* p) {
+    const auto* u = reinterpret_cast<const uchar*>(p);
+    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
+}
+
+void putBe32(QByteArray& out, quint32 v) {
+    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    out.append(bytes, 4);
+}
+
+bool isTextType(char t) {
+    return t == 'm' || t == 'l' || t == 't' || t == 'y' || t == 'x' || t == 'h' || t == 'g';
+}
+
+QString quoted(QByteArrayView word) {
+    return QStringLiteral("\"%1\"").arg(
+        QString::fromUtf8(word.first(qMin<qsizetype>(word.size(), 80))));
+}
+
+// The text of one part, plain, as UTF-8.
+QByteArray plainText(char type, QByteArrayView data, const QString& where) {
+    if (!data.isValidUtf8())
+        throw Error(QStringLiteral("%1: the text is not UTF-8").arg(where));
+    switch (type) {
+    case 'x':
+        return markupToText(QString::fromUtf8(data), Markup::Xdxf).toUtf8();
+    case 'h':
+        return markupToText(QString::fromUtf8(data), Markup::Html).toUtf8();
+    case 'g':
+        return markupToText(QString::fromUtf8(data), Markup::Pango).toUtf8();
+    default:
+        return data.toByteArray();
+    }
+}
+
+} // namespace
+
+bool looksLikeStarDictInfo(const QByteArray& data) {
+    QByteArrayView d(data);
+    if (d.startsWith("\xEF\xBB\xBF"))
+        d = d.sliced(3);
+    return d.startsWith(kMagic);
+}
+
+int starDictCompare(QByteArrayView a, QByteArrayView b) {
+    const qsizetype n = qMin(a.size(), b.size());
+    auto lower = [](uchar c) { return c >= 'A' && c <= 'Z' ? uchar(c + 32) : c; };
+    for (qsizetype i = 0; i < n; ++i) {
+        const int d = int(lower(uchar(a[i]))) - int(lower(uchar(b[i])));
+        if (d != 0)
+            return d;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const int d = int(uchar(a[i])) - int(uchar(b[i]));
+        if (d != 0)
+            return d;
+    }
+    return 0;
+}
+
+StarDictReader::StarDictReader(const QString& ifoPath) : m_ifo(ifoPath) {
+    QFile ifo(ifoPath);
+    if (!ifo.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("%1: %2").arg(ifoPath, ifo.errorString()));
+    const QByteArray info = ifo.read(kMaxInfoSize + 1);
+    if (info.size() > kMaxInfoSize)
+        throw Error(QStringLiteral("%1: too large for a StarDict .ifo file").arg(ifoPath));
+    if (!looksLikeStarDictInfo(info))
+        throw Error(QStringLiteral("%1: not a StarDict .ifo file (its first line is not \"%2\")")
+                        .arg(ifoPath, QLatin1String(kMagic)));
+    if (!info.isValidUtf8())
+        throw Error(QStringLiteral("%1: the text is not UTF-8").arg(ifoPath));
+
+    QString version;
+    qint64 wordCount = -1, idxFileSize = -1, synWordCount = -1;
+    int offsetBits = 32;
+    const QList<QByteArray> lines = info.split('\n');
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        QByteArray line = lines[n];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const qsizetype eq = line.indexOf('=');
+        if (eq <= 0)
+            continue;
+        const QByteArray key = line.first(eq).trimmed();
+        const QByteArray value = line.sliced(eq + 1);
+        auto number = [&](qint64& into) {
+            bool ok = false;
+            into = value.trimmed().toLongLong(&ok);
+            if (!ok || into < 0)
+                throw Error(QStringLiteral("%1: line %2: %3 is not a number")
+                                .arg(ifoPath)
+                                .arg(n + 1)
+                                .arg(QString::fromUtf8(key)));
+        };
+        if (key == "version")
+            version = QString::fromUtf8(value.trimmed());
+        else if (key == "wordcount")
+            number(wordCount);
+        else if (key == "idxfilesize")
+            number(idxFileSize);
+        else if (key == "synwordcount")
+            number(synWordCount);
+        else if (key == "bookname")
+            m_bookName = QString::fromUtf8(value.trimmed());
+        else if (key == "sametypesequence")
+            m_sameTypes = value.trimmed();
+        else if (key == "idxoffsetbits") {
+            qint64 bits = 0;
+            number(bits);
+            if (bits != 32 && bits != 64)
+                throw Error(QStringLiteral("%1: idxoffsetbits is %2; only 32 and 64 exist")
+                                .arg(ifoPath)
+                                .arg(bits));
+            offsetBits = int(bits);
+        }
+    }
+    if (version != QLatin1String("2.4.2") && version != QLatin1String("3.0.0"))
+        throw Error(
+            QStringLiteral("%1: version \"%2\" is not one this program reads (2.4.2, 3.0.0)")
+                .arg(ifoPath, version));
+    if (offsetBits == 64 && version != QLatin1String("3.0.0"))
+        throw Error(QStringLiteral("%1: idxoffsetbits=64 needs version 3.0.0").arg(ifoPath));
+    if (wordCount < 0)
+        throw Error(QStringLiteral("%1: wordcount is missing").arg(ifoPath));
+    if (idxFileSize < 0)
+        throw Error(QStringLiteral("%1: idxfilesize is missing").arg(ifoPath));
+
+    const QString base = baseOf(ifoPath);
+    // The articles first: the index is checked against their size.
+    if (QFileInfo(base + QLatin1String(".dict.dz")).isFile())
+        m_dictPath = base + QLatin1String(".dict.dz");
+    else if (QFileInfo(base + QLatin1String(".dict")).isFile())
+        m_dictPath = base + QLatin1String(".dict");
+    else
+        throw Error(QStringLiteral("%1: the articles are missing: neither %2.dict.dz nor %2.dict "
+                                   "is there")
+                        .arg(ifoPath, QFileInfo(base).fileName()));
+    m_dict = std::make_unique<ArticleFile>(m_dictPath);
+
+    if (QFileInfo(base + QLatin1String(".idx")).isFile()) {
+        m_idxPath = base + QLatin1String(".idx");
+        m_index = readWhole(m_idxPath);
+    } else if (QFileInfo(base + QLatin1String(".idx.gz")).isFile()) {
+        m_idxPath = base + QLatin1String(".idx.gz");
+        m_index = gunzip(readWhole(m_idxPath), m_idxPath);
+    } else {
+        throw Error(
+            QStringLiteral("%1: the index is missing: neither %2.idx nor %2.idx.gz is there")
+                .arg(ifoPath, QFileInfo(base).fileName()));
+    }
+    if (m_index.size() != idxFileSize)
+        throw Error(QStringLiteral("%1: %2 bytes, but idxfilesize in %3 says %4")
+                        .arg(m_idxPath)
+                        .arg(m_index.size())
+                        .arg(QFileInfo(ifoPath).fileName())
+                        .arg(idxFileSize));
+
+    const qsizetype numberSize = offsetBits / 8 + 4;
+    const quint64 dictSize = quint64(m_dict->size());
+    m_entries.reserve(size_t(qMin<qint64>(wordCount, m_index.size() / (numberSize + 1) + 1)));
+    for (qsizetype pos = 0; pos < m_index.size();) {
+        const size_t n = m_entries.size() + 1;
+        const qsizetype nul = m_index.indexOf('\0', pos);
+        if (nul < 0 || nul + 1 + numberSize > m_index.size())
+            throw Error(QStringLiteral("%1: entry %2 is cut off: the file ends inside it")
+                            .arg(m_idxPath)
+                            .arg(n));
+        const char* p = m_index.constData() + nul + 1;
+        quint64 offset = be32(p);
+        if (offsetBits == 64)
+            offset = (offset << 32) | be32(p + 4);
+        const quint64 size = be32(p + offsetBits / 8);
+        if (offset > dictSize || size > dictSize - offset)
+            throw Error(QStringLiteral("%1: its article (bytes %2 to %3) lies past the end of "
+                                       "%4 (%5 bytes)")
+                            .arg(entryName(m_index, pos, nul - pos, n))
+                            .arg(offset)
+                            .arg(offset + size)
+                            .arg(QFileInfo(m_dictPath).fileName())
+                            .arg(dictSize));
+        m_entries.push_back({pos, nul - pos, offset, size});
+        pos = nul + 1 + numberSize;
+    }
+    if (qint64(m_entries.size()) != wordCount)
+        throw Error(QStringLiteral("%1: wordcount says %2, but %3 holds %4 entries")
+                        .arg(ifoPath)
+                        .arg(wordCount)
+                        .arg(QFileInfo(m_idxPath).fileName())
+                        .arg(m_entries.size()));
+
+    const QString syn = base + QLatin1String(".syn");
+    if (QFileInfo(syn).isFile()) {
+        m_synPath = syn;
+        m_syn = readWhole(syn);
+        for (qsizetype pos = 0; pos < m_syn.size();) {
+            const size_t n = m_synonyms.size() + 1;
+            const qsizetype nul = m_syn.indexOf('\0', pos);
+            if (nul < 0 || nul + 5 > m_syn.size())
+                throw Error(QStringLiteral("%1: synonym %2 is cut off: the file ends inside it")
+                                .arg(syn)
+                                .arg(n));
+            const quint32 target = be32(m_syn.constData() + nul + 1);
+            if (target >= m_entries.size())
+                throw Error(
+                    QStringLiteral("%1: %2 points to entry %3; the index has %4")
+                        .arg(entryName(m_syn, pos, nul - pos, n)
+                                 .replace(QStringLiteral("entry"), QStringLiteral("synonym")))
+                        .arg(quint64(target) + 1)
+                        .arg(m_entries.size()));
+            m_synonyms.push_back({pos, nul - pos, target});
+            pos = nul + 5;
+        }
+        if (synWordCount >= 0 && synWordCount != qint64(m_synonyms.size()))
+            throw Error(QStringLiteral("%1: synwordcount says %2, but %3 holds %4 synonyms")
+                            .arg(ifoPath)
+                            .arg(synWordCount)
+                            .arg(QFileInfo(syn).fileName())
+                            .arg(m_synonyms.size()));
+    } else if (synWordCount > 0) {
+        throw Error(QStringLiteral("%1: synwordcount says %2, but %3.syn is missing")
+                        .arg(ifoPath)
+                        .arg(synWordCount)
+                        .arg(QFileInfo(base).fileName()));
+    }
+}
+
+StarDictReader::~StarDictReader() = default;
+
+QString StarDictReader::entryName(const QByteArray& index, qsizetype at, qsizetype length,
+                                  size_t n) const {
+    const QByteArrayView word(index.constData() + at, length);
+    const QString path = &index == &m_syn ? m_synPath : m_idxPath;
+    if (!word.isValidUtf8())
+        return QStringLiteral("%1: entry %2").arg(path).arg(n);
+    return QStringLiteral("%1: entry %2 (%3)").arg(path).arg(n).arg(quoted(word));
+}
+
+bool StarDictReader::meanings(size_t i, Word& word, bool count) {
+    const Entry& e = m_entries[i];
+    const QString where = entryName(m_index, e.word, e.length, i + 1);
+    const QByteArray data = m_dict->read(qint64(e.offset), qint64(e.size));
+    std::vector<QByteArray> texts;
+    qint64 leftOut = 0;
+    auto part = [&](char type, QByteArrayView bytes) {
+        if (isTextType(type))
+            texts.push_back(plainText(type, bytes, where));
+        else
+            ++leftOut;
+    };
+    const auto cut = [&] {
+        return Error(
+            QStringLiteral("%1: its article is cut off: a part runs past its end").arg(where));
+    };
+    qsizetype pos = 0;
+    const qsizetype size = data.size();
+    // With sametypesequence the types are given once, and the last part
+    // carries neither its NUL nor its size.
+    if (!m_sameTypes.isEmpty()) {
+        for (qsizetype t = 0; t < m_sameTypes.size(); ++t) {
+            const char type = m_sameTypes[t];
+            const bool last = t + 1 == m_sameTypes.size();
+            if (last) {
+                part(type, QByteArrayView(data).sliced(pos));
+                pos = size;
+            } else if (type >= 'a' && type <= 'z') {
+                const qsizetype nul = data.indexOf('\0', pos);
+                if (nul < 0)
+                    throw cut();
+                part(type, QByteArrayView(data).sliced(pos, nul - pos));
+                pos = nul + 1;
+            } else {
+                if (pos + 4 > size)
+                    throw cut();
+                const quint32 length = be32(data.constData() + pos);
+                if (length > quint64(size - pos - 4))
+                    throw cut();
+                part(type, QByteArrayView(data).sliced(pos + 4, qsizetype(length)));
+                pos += 4 + qsizetype(length);
+            }
+        }
+    } else {
+        while (pos < size) {
+            const char type = data[pos++];
+            if (type >= 'a' && type <= 'z') {
+                const qsizetype nul = data.indexOf('\0', pos);
+                if (nul < 0)
+                    throw cut();
+                part(type, QByteArrayView(data).sliced(pos, nul - pos));
+                pos = nul + 1;
+            } else if (type >= 'A' && type <= 'Z') {
+                if (pos + 4 > size)
+                    throw cut();
+                const quint32 length = be32(data.constData() + pos);
+                if (length > quint64(size - pos - 4))
+                    throw cut();
+                part(type, QByteArrayView(data).sliced(pos + 4, qsizetype(length)));
+                pos += 4 + qsizetype(length);
+            } else {
+                throw Error(QStringLiteral("%1: its article has a part of unknown type 0x%2")
+                                .arg(where)
+                                .arg(uint(uchar(type)), 2, 16, QLatin1Char('0')));
+            }
+        }
+    }
+    if (texts.empty()) {
+        if (count)
+            ++m_counts.noText;
+        return false;
+    }
+    if (count)
+        m_counts.partsLeftOut += leftOut;
+    word.anlam1 = texts[0];
+    word.anlam2.clear();
+    for (size_t t = 1; t < texts.size(); ++t) {
+        if (t > 1)
+            word.anlam2 += '\n';
+        word.anlam2 += texts[t];
+    }
+    return true;
+}
+
+bool StarDictReader::next(Word& word) {
+    while (m_next < m_entries.size()) {
+        const size_t i = m_next++;
+        const Entry& e = m_entries[i];
+        ++m_counts.entries;
+        const QByteArrayView headword(m_index.constData() + e.word, e.length);
+        if (!headword.isValidUtf8())
+            throw Error(QStringLiteral("%1: entry %2: the headword is not UTF-8")
+                            .arg(m_idxPath)
+                            .arg(i + 1));
+        if (!meanings(i, word, true))
+            continue;
+        word.kelime = headword.toByteArray();
+        return true;
+    }
+    while (m_next < m_entries.size() + m_synonyms.size()) {
+        const size_t n = m_next++ - m_entries.size();
+        const Synonym& s = m_synonyms[n];
+        const QByteArrayView headword(m_syn.constData() + s.word, s.length);
+        if (!headword.isValidUtf8())
+            throw Error(
+                QStringLiteral("%1: synonym %2: the word is not UTF-8").arg(m_synPath).arg(n + 1));
+        if (!meanings(s.target, word, false))
+            continue; // its entry was skipped, and counted, already
+        word.kelime = headword.toByteArray();
+        ++m_counts.synonyms;
+        return true;
+    }
+    return false;
+}
+
+QStringList starDictFiles(const QString& ifoPath) {
+    const QString base = baseOf(ifoPath);
+    return {ifoPath, base + QLatin1String(".idx"), base + QLatin1String(".dict.dz")};
+}
+
+void writeStarDict(const QString& ifoPath, WordList& words, const DictionaryInfo& info) {
+    QStringList faults;
+    qsizetype faultCount = 0;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        QString fault;
+        const QByteArrayView k = words.kelime(i);
+        if (k.contains('\0'))
+            fault = QStringLiteral("the headword holds a NUL character");
+        else if (k.size() >= 256)
+            fault =
+                QStringLiteral("the headword is %1 bytes long; StarDict allows 255").arg(k.size());
+        else if (words.anlam1(i).contains('\0') || words.anlam2(i).contains('\0'))
+            fault = QStringLiteral("a meaning holds a NUL character, which StarDict cannot carry");
+        if (fault.isEmpty())
+            continue;
+        if (++faultCount <= 20)
+            faults << QStringLiteral("  word %1: %2").arg(quoted(k), fault);
+    }
+    if (faultCount > 0)
+        throw Error(
+            QStringLiteral("%1: %2 words cannot be written as StarDict; nothing written:\n%3%4")
+                .arg(ifoPath)
+                .arg(faultCount)
+                .arg(faults.join(QLatin1Char('\n')))
+                .arg(faultCount > 20 ? QStringLiteral("\n  ...") : QString()));
+
+    words.sort([](QByteArrayView a, QByteArrayView b) { return starDictCompare(a, b) < 0; });
+
+    QByteArray dict;
+    QByteArray idx;
+    qsizetype textBytes = 0;
+    for (qsizetype i = 0; i < words.size(); ++i)
+        textBytes += words.anlam1(i).size() + words.anlam2(i).size() + 4;
+    dict.reserve(textBytes);
+    idx.reserve(words.size() * 20);
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const qint64 offset = dict.size();
+        dict.append('m').append(words.anlam1(i)).append('\0');
+        if (!words.anlam2(i).isEmpty())
+            dict.append('m').append(words.anlam2(i)).append('\0');
+        if (dict.size() > qint64(0xffffffffu))
+            throw Error(QStringLiteral("%1: the articles pass 4 GB").arg(ifoPath));
+        idx.append(words.kelime(i)).append('\0');
+        putBe32(idx, quint32(offset));
+        putBe32(idx, quint32(dict.size() - offset));
+    }
+    const QStringList files = starDictFiles(ifoPath);
+    const QByteArray compressed = dictzip(dict, files[2]);
+    dict = QByteArray();
+
+    auto oneLine = [](QString text, const QString& lineBreak) {
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        return text.trimmed().replace(QLatin1Char('\n'), lineBreak).toUtf8();
+    };
+    QByteArray ifo = QByteArray(kMagic) + "\nversion=2.4.2\n";
+    ifo += "wordcount=" + QByteArray::number(words.size()) + '\n';
+    ifo += "idxfilesize=" + QByteArray::number(idx.size()) + '\n';
+    const QString name = info.name.isEmpty() ? QFileInfo(baseOf(ifoPath)).fileName() : info.name;
+    ifo += "bookname=" + oneLine(name, QStringLiteral(" ")) + '\n';
+    if (!info.author.isEmpty())
+        ifo += "author=" + oneLine(info.author, QStringLiteral(" ")) + '\n';
+    if (!info.description.isEmpty())
+        ifo += "description=" + oneLine(info.description, QStringLiteral("<br>")) + '\n';
+
+    // Made aside, then put in place: the .ifo, which readers look for, last.
+    std::vector<std::unique_ptr<QSaveFile>> outs;
+    const QByteArray* contents[3] = {&ifo, &idx, &compressed};
+    for (int i = 2; i >= 0; --i) {
+        auto out = std::make_unique<QSaveFile>(files[i]);
+        if (!out->open(QIODevice::WriteOnly) || out->write(*contents[i]) != contents[i]->size())
+            throw Error(QStringLiteral("%1: %2").arg(files[i], out->errorString()));
+        outs.push_back(std::move(out));
+    }
+    for (auto& out : outs) {
+        if (!out->commit())
+            throw Error(QStringLiteral("%1: %2").arg(out->fileName(), out->errorString()));
+    }
+}
+
+} // namespace formats

@@ -1,0 +1,73 @@
+// Words on their way into or out of a dictionary file, and the rule that
+// places an article's text in a record's two meanings.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <vector>
+
+namespace formats {
+
+// One record of the word table, UTF-8.
+struct Word {
+    QByteArray kelime;
+    QByteArray anlam1;
+    QByteArray anlam2;
+};
+
+// Many words held in one buffer, so that a million of them cost a few large
+// allocations instead of millions of small ones.
+class WordList {
+public:
+    void append(QByteArrayView kelime, QByteArrayView anlam1, QByteArrayView anlam2);
+    qsizetype size() const { return qsizetype(m_refs.size()); }
+    void reserve(qsizetype words, qsizetype bytes);
+
+    QByteArrayView kelime(qsizetype i) const;
+    QByteArrayView anlam1(qsizetype i) const;
+    QByteArrayView anlam2(qsizetype i) const;
+
+    // Puts the words in the order less() gives, keeping the table's order
+    // among equals.
+    template <typename Less> void sort(Less less);
+
+private:
+    struct Ref {
+        qsizetype offset;
+        qsizetype kelime, anlam1, anlam2; // lengths
+    };
+    QByteArray m_data;
+    std::vector<Ref> m_refs;
+};
+
+// What a dictionary carries besides its words.
+struct DictionaryInfo {
+    QString name;
+    QString description;
+    QString author;
+};
+
+// The counts a reader keeps of what it left out or added.
+struct ReadCounts {
+    qint64 entries = 0;      // index entries read, metadata not included
+    qint64 noText = 0;       // entries skipped: nothing but pictures, sounds, resources
+    qint64 partsLeftOut = 0; // non-text parts left out of entries that had text too
+    qint64 synonyms = 0;     // synonyms added as words of their own
+    qint64 metadata = 0;     // metadata entries (dictd 00-database-*)
+};
+
+} // namespace formats
+
+#include <algorithm>
+
+namespace formats {
+
+template <typename Less> void WordList::sort(Less less) {
+    std::stable_sort(m_refs.begin(), m_refs.end(), [&](const Ref& a, const Ref& b) {
+        return less(QByteArrayView(m_data.constData() + a.offset, a.kelime),
+                    QByteArrayView(m_data.constData() + b.offset, b.kelime));
+    });
+}
+
+} // namespace formats
