@@ -181,15 +181,15 @@ QString words(qint64 count) {
 
 class Console {
 public:
-    Console(QIODevice& out, QIODevice& err) : m_out(out), m_err(err) {}
+    Console(QIODevice& out, QIODevice& err) : out_(out), err_(err) {}
     void print(const QString& text) {
         clearProgress();
-        m_out.write(text.toUtf8());
+        out_.write(text.toUtf8());
     }
     void printLine(const QString& text) { print(text + QLatin1Char('\n')); }
     void error(const QString& text) {
         clearProgress();
-        m_err.write((text + QLatin1Char('\n')).toUtf8());
+        err_.write((text + QLatin1Char('\n')).toUtf8());
     }
     int usage(const QString& text, const Command* command) {
         error(QStringLiteral("%1: %2").arg(QLatin1String(kProgram), text));
@@ -198,15 +198,15 @@ public:
                       : QStringLiteral("Try \"%1 --help\".").arg(QLatin1String(kProgram)));
         return Usage;
     }
-    QIODevice& out() { return m_out; }
+    QIODevice& out() { return out_; }
 
 private:
     static void clearProgress() {
         if (ProgressLine* p = ProgressLine::active())
             p->clear();
     }
-    QIODevice& m_out;
-    QIODevice& m_err;
+    QIODevice& out_;
+    QIODevice& err_;
 };
 
 int create(Console& console, const QStringList& args) {

@@ -21,7 +21,7 @@ QString grouped(qint64 n) {
 ProgressLine::ProgressLine(bool enabled) {
     if (enabled && isatty(STDERR_FILENO) == 1) {
         g_active = this;
-        m_timer.start();
+        timer_.start();
     }
 }
 
@@ -36,42 +36,42 @@ ProgressLine* ProgressLine::active() {
 }
 
 void ProgressLine::setTotal(qint64 total) {
-    m_total = total;
-    m_done = 0;
+    total_ = total;
+    done_ = 0;
 }
 
 void ProgressLine::step(qint64 words) {
-    m_done += words;
+    done_ += words;
     // Drawing is the cost: check the clock only now and then.
-    if ((m_done & 1023) != 0 && m_done != m_total)
+    if ((done_ & 1023) != 0 && done_ != total_)
         return;
-    const qint64 now = m_timer.elapsed();
-    if (now - m_lastDraw < 200 || now < 500)
+    const qint64 now = timer_.elapsed();
+    if (now - lastDraw_ < 200 || now < 500)
         return;
-    m_lastDraw = now;
+    lastDraw_ = now;
     draw();
 }
 
 void ProgressLine::draw() {
-    const double seconds = double(m_timer.elapsed()) / 1000.0;
-    const double rate = seconds > 0 ? double(m_done) / seconds : 0;
-    QString line = QStringLiteral("%1 words").arg(grouped(m_done));
-    if (m_total > 0)
-        line += QStringLiteral(" of %1").arg(grouped(m_total));
+    const double seconds = double(timer_.elapsed()) / 1000.0;
+    const double rate = seconds > 0 ? double(done_) / seconds : 0;
+    QString line = QStringLiteral("%1 words").arg(grouped(done_));
+    if (total_ > 0)
+        line += QStringLiteral(" of %1").arg(grouped(total_));
     line += QStringLiteral(", %1 words/s").arg(grouped(qint64(rate)));
-    if (m_total > 0 && rate > 0 && m_done <= m_total)
-        line += QStringLiteral(", %1 s left").arg(qint64((double(m_total - m_done) / rate) + 0.5));
+    if (total_ > 0 && rate > 0 && done_ <= total_)
+        line += QStringLiteral(", %1 s left").arg(qint64((double(total_ - done_) / rate) + 0.5));
     std::fprintf(stderr, "\r\033[K%s", line.toUtf8().constData());
     std::fflush(stderr);
-    m_shown = true;
+    shown_ = true;
 }
 
 void ProgressLine::clear() {
-    if (!m_shown)
+    if (!shown_)
         return;
     std::fputs("\r\033[K", stderr);
     std::fflush(stderr);
-    m_shown = false;
+    shown_ = false;
 }
 
 } // namespace tools

@@ -26,11 +26,11 @@ public:
 private:
     void draw();
 
-    bool m_shown = false;
-    qint64 m_done = 0;
-    qint64 m_total = -1;
-    QElapsedTimer m_timer;
-    qint64 m_lastDraw = 0;
+    bool shown_ = false;
+    qint64 done_ = 0;
+    qint64 total_ = -1;
+    QElapsedTimer timer_;
+    qint64 lastDraw_ = 0;
 };
 
 // Counts words done on the active progress line, if there is one.

@@ -110,22 +110,22 @@ std::optional<Format> formatByExtension(const QString& path) {
     return formatByName(QFileInfo(path).suffix());
 }
 
-WordReader::WordReader(QByteArrayView text, Format format) : m_text(text), m_format(format) {
-    if (m_text.startsWith("\xEF\xBB\xBF"))
-        m_pos = 3;
+WordReader::WordReader(QByteArrayView text, Format format) : text_(text), format_(format) {
+    if (text_.startsWith("\xEF\xBB\xBF"))
+        pos_ = 3;
 }
 
 bool WordReader::next(SourceRecord& record) {
-    while (m_pos < m_text.size()) {
-        record.line = m_line;
+    while (pos_ < text_.size()) {
+        record.line = line_;
         record.fields.clear();
         record.error.clear();
-        const bool read = m_format == Format::Tsv ? readTsv(record) : readCsv(record);
+        const bool read = format_ == Format::Tsv ? readTsv(record) : readCsv(record);
         if (!read)
             continue;
         if (record.error.isEmpty() && (record.fields.size() < 2 || record.fields.size() > 3))
             record.error = fieldCountError(record.fields.size());
-        const bool first = std::exchange(m_first, false);
+        const bool first = std::exchange(first_, false);
         if (first && record.error.isEmpty() && isHeader(record.fields))
             continue;
         return true;
@@ -134,16 +134,16 @@ bool WordReader::next(SourceRecord& record) {
 }
 
 void WordReader::skipLine() {
-    const qsizetype end = m_text.indexOf('\n', m_pos);
-    m_pos = end < 0 ? m_text.size() : end + 1;
-    ++m_line;
+    const qsizetype end = text_.indexOf('\n', pos_);
+    pos_ = end < 0 ? text_.size() : end + 1;
+    ++line_;
 }
 
 bool WordReader::readTsv(SourceRecord& record) {
-    const qsizetype end = m_text.indexOf('\n', m_pos);
-    QByteArrayView line = m_text.sliced(m_pos, (end < 0 ? m_text.size() : end) - m_pos);
-    m_pos = end < 0 ? m_text.size() : end + 1;
-    ++m_line;
+    const qsizetype end = text_.indexOf('\n', pos_);
+    QByteArrayView line = text_.sliced(pos_, (end < 0 ? text_.size() : end) - pos_);
+    pos_ = end < 0 ? text_.size() : end + 1;
+    ++line_;
     if (line.endsWith('\r'))
         line.chop(1);
     if (line.isEmpty())
@@ -164,51 +164,50 @@ bool WordReader::readTsv(SourceRecord& record) {
 }
 
 bool WordReader::readCsv(SourceRecord& record) {
-    const qsizetype size = m_text.size();
+    const qsizetype size = text_.size();
     for (;;) {
         QByteArray& field = record.fields.emplace_back();
-        if (m_pos < size && m_text[m_pos] == '"') {
-            const int opened = m_line;
-            ++m_pos;
+        if (pos_ < size && text_[pos_] == '"') {
+            const int opened = line_;
+            ++pos_;
             for (;;) {
-                const qsizetype quote = m_text.indexOf('"', m_pos);
+                const qsizetype quote = text_.indexOf('"', pos_);
                 if (quote < 0) {
                     record.line = opened;
                     record.error = QStringLiteral("a quote opened here is never closed");
-                    m_pos = size;
+                    pos_ = size;
                     return true;
                 }
-                const QByteArrayView chunk = m_text.sliced(m_pos, quote - m_pos);
-                m_line += int(chunk.count('\n'));
+                const QByteArrayView chunk = text_.sliced(pos_, quote - pos_);
+                line_ += int(chunk.count('\n'));
                 field.append(chunk);
-                m_pos = quote + 1;
-                if (m_pos < size && m_text[m_pos] == '"') {
+                pos_ = quote + 1;
+                if (pos_ < size && text_[pos_] == '"') {
                     field.append('"');
-                    ++m_pos;
+                    ++pos_;
                     continue;
                 }
                 break;
             }
-            if (m_pos < size && m_text[m_pos] == '\r' && m_pos + 1 < size &&
-                m_text[m_pos + 1] == '\n')
-                ++m_pos;
-            if (m_pos < size && m_text[m_pos] != ',' && m_text[m_pos] != '\n') {
-                record.line = m_line;
+            if (pos_ < size && text_[pos_] == '\r' && pos_ + 1 < size && text_[pos_ + 1] == '\n')
+                ++pos_;
+            if (pos_ < size && text_[pos_] != ',' && text_[pos_] != '\n') {
+                record.line = line_;
                 record.error = QStringLiteral("text after a closing quote (a quote inside a "
                                               "quoted field is written twice)");
                 skipLine();
                 return true;
             }
         } else {
-            qsizetype end = m_pos;
-            while (end < size && m_text[end] != ',' && m_text[end] != '\n')
+            qsizetype end = pos_;
+            while (end < size && text_[end] != ',' && text_[end] != '\n')
                 ++end;
-            QByteArrayView raw = m_text.sliced(m_pos, end - m_pos);
-            m_pos = end;
-            if (m_pos < size && m_text[m_pos] == '\n' && raw.endsWith('\r'))
+            QByteArrayView raw = text_.sliced(pos_, end - pos_);
+            pos_ = end;
+            if (pos_ < size && text_[pos_] == '\n' && raw.endsWith('\r'))
                 raw.chop(1);
             if (raw.contains('"')) {
-                record.line = m_line;
+                record.line = line_;
                 record.error = QStringLiteral("a quote inside an unquoted field (quote the whole "
                                               "field and write the quote twice)");
                 skipLine();
@@ -216,19 +215,19 @@ bool WordReader::readCsv(SourceRecord& record) {
             }
             field.append(raw);
             if (record.fields.size() == 1 && raw.isEmpty() &&
-                (m_pos == size || m_text[m_pos] == '\n')) {
+                (pos_ == size || text_[pos_] == '\n')) {
                 skipLine();
                 return false; // an empty line
             }
         }
-        if (m_pos == size)
+        if (pos_ == size)
             return true;
-        if (m_text[m_pos] == '\n') {
-            ++m_pos;
-            ++m_line;
+        if (text_[pos_] == '\n') {
+            ++pos_;
+            ++line_;
             return true;
         }
-        ++m_pos; // the comma
+        ++pos_; // the comma
     }
 }
 

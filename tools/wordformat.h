@@ -49,11 +49,11 @@ private:
     bool readCsv(SourceRecord& record);
     void skipLine();
 
-    QByteArrayView m_text;
-    Format m_format;
-    qsizetype m_pos = 0;
-    int m_line = 1;
-    bool m_first = true;
+    QByteArrayView text_;
+    Format format_;
+    qsizetype pos_ = 0;
+    int line_ = 1;
+    bool first_ = true;
 };
 
 // The line naming the fields, with its line end.

@@ -121,7 +121,7 @@ qint64 countWords(Connection& db) {
 // reached: going away before that rolls back and removes a file made here.
 class ImportTarget {
 public:
-    ImportTarget(const QString& file, ImportResult& result) : m_file(file), m_result(result) {
+    ImportTarget(const QString& file, ImportResult& result) : file_(file), result_(result) {
         if (!QFileInfo::exists(file)) {
             createWordFile(file);
             result.created = true;
@@ -137,49 +137,49 @@ public:
     ImportTarget(const ImportTarget&) = delete;
     ImportTarget& operator=(const ImportTarget&) = delete;
 
-    const Shape& shape() const { return m_shape; }
-    Statement& statement() { return *m_insert; }
+    const Shape& shape() const { return shape_; }
+    Statement& statement() { return *insert_; }
 
     // Writes the row bound to statement(); where names the source record in
     // the message when the table refuses it.
     void insert(const QString& where) {
-        if (const int rc = sqlite3_step(m_insert->handle()); rc != SQLITE_DONE) {
+        if (const int rc = sqlite3_step(insert_->handle()); rc != SQLITE_DONE) {
             // A constraint the table was given by hand is the record's fault.
             if ((rc & 0xff) == SQLITE_CONSTRAINT)
-                throw Error(QStringLiteral("%1: %2").arg(where, m_db->message()));
-            m_db->fail();
+                throw Error(QStringLiteral("%1: %2").arg(where, db_->message()));
+            db_->fail();
         }
-        m_insert->reset();
-        ++m_result.added;
+        insert_->reset();
+        ++result_.added;
         progressStep();
     }
 
     void commit() {
-        m_insert.reset();
-        for (const QString& sql : std::as_const(m_deferred))
-            m_db->exec(sql);
-        if (m_rebuildMeaningIndex)
-            onFile(*m_db, store::createMeaningIndex);
-        m_db->exec(QStringLiteral("COMMIT"));
-        m_inTransaction = false;
-        m_keep = true;
-        m_result.total = countWords(*m_db);
+        insert_.reset();
+        for (const QString& sql : std::as_const(deferred_))
+            db_->exec(sql);
+        if (rebuildMeaningIndex_)
+            onFile(*db_, store::createMeaningIndex);
+        db_->exec(QStringLiteral("COMMIT"));
+        inTransaction_ = false;
+        keep_ = true;
+        result_.total = countWords(*db_);
     }
 
 private:
     void open() {
-        m_db.emplace(m_file);
-        if (m_db->readOnly())
-            throw Error(QStringLiteral("%1: the file is read-only").arg(m_file));
-        m_shape = requireShape(m_file, *m_db);
+        db_.emplace(file_);
+        if (db_->readOnly())
+            throw Error(QStringLiteral("%1: the file is read-only").arg(file_));
+        shape_ = requireShape(file_, *db_);
         // A large cache keeps the index pages of a big import in memory.
-        m_db->exec(QStringLiteral("PRAGMA cache_size = -65536"));
-        m_db->exec(QStringLiteral("BEGIN IMMEDIATE"));
-        m_inTransaction = true;
+        db_->exec(QStringLiteral("PRAGMA cache_size = -65536"));
+        db_->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        inTransaction_ = true;
         deferIndexes();
-        m_insert.emplace(m_db->prepareOnce(QStringLiteral("INSERT INTO %1 (Kelime, Anlam1, Anlam2) "
-                                                          "VALUES (?1, ?2, ?3)")
-                                               .arg(QLatin1String(store::kTableName))));
+        insert_.emplace(db_->prepareOnce(QStringLiteral("INSERT INTO %1 (Kelime, Anlam1, Anlam2) "
+                                                        "VALUES (?1, ?2, ?3)")
+                                             .arg(QLatin1String(store::kTableName))));
     }
 
     // Into an empty table, building the indexes once after the rows are in
@@ -187,49 +187,49 @@ private:
     // sort key is the cost). Same transaction, same statements: a reader
     // never sees the table without them.
     void deferIndexes() {
-        if (countWords(*m_db) != 0)
+        if (countWords(*db_) != 0)
             return;
         QStringList names;
         {
-            Statement list = m_db->prepareOnce(
+            Statement list = db_->prepareOnce(
                 QStringLiteral("SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND "
                                "tbl_name = ?1 COLLATE NOCASE AND sql IS NOT NULL"));
             list.bind(1, QLatin1String(store::kTableName));
             while (list.step()) {
                 names << list.text(0);
-                m_deferred << list.text(1);
+                deferred_ << list.text(1);
             }
         }
         for (const QString& name : std::as_const(names))
-            m_db->exec(QStringLiteral("DROP INDEX %1").arg(store::quoteIdentifier(name)));
+            db_->exec(QStringLiteral("DROP INDEX %1").arg(store::quoteIdentifier(name)));
         // The meaning index likewise: filled in one pass it is built in
         // memory and written once, instead of a trigger's insert a row.
-        if (store::hasMeaningIndex(m_db->handle())) {
-            onFile(*m_db, store::dropMeaningIndex);
-            m_rebuildMeaningIndex = true;
+        if (store::hasMeaningIndex(db_->handle())) {
+            onFile(*db_, store::dropMeaningIndex);
+            rebuildMeaningIndex_ = true;
         }
     }
 
     void discard() noexcept {
-        m_insert.reset();
-        if (m_inTransaction)
-            sqlite3_exec(m_db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        m_inTransaction = false;
-        m_db.reset();
+        insert_.reset();
+        if (inTransaction_)
+            sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        inTransaction_ = false;
+        db_.reset();
         // A file made here and left unfilled would look like a success later.
-        if (m_result.created && !m_keep)
-            QFile::remove(m_file);
+        if (result_.created && !keep_)
+            QFile::remove(file_);
     }
 
-    QString m_file;
-    ImportResult& m_result;
-    std::optional<Connection> m_db;
-    Shape m_shape;
-    std::optional<Statement> m_insert;
-    QStringList m_deferred; // CREATE INDEX statements to run again at commit
-    bool m_rebuildMeaningIndex = false;
-    bool m_inTransaction = false;
-    bool m_keep = false;
+    QString file_;
+    ImportResult& result_;
+    std::optional<Connection> db_;
+    Shape shape_;
+    std::optional<Statement> insert_;
+    QStringList deferred_; // CREATE INDEX statements to run again at commit
+    bool rebuildMeaningIndex_ = false;
+    bool inTransaction_ = false;
+    bool keep_ = false;
 };
 
 void writeOut(QIODevice& out, QByteArray& buffer) {

@@ -135,6 +135,36 @@ private slots:
         }
         QCOMPARE(table.recordCount(), 2);
     }
+
+    // The glyphs take the palette's button text, so a dark palette does not
+    // leave black marks on dark buttons; a palette changed later redraws them.
+    void glyphsFollowThePalette() {
+        Nav nav;
+        nav.resize(330, 33);
+        QPalette dark;
+        dark.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
+        dark.setColor(QPalette::ButtonText, QColor(0xf0, 0xf0, 0xf0));
+        for (const QPalette& palette : {QPalette(Qt::lightGray), dark}) {
+            nav.setPalette(palette);
+            const QColor back = palette.color(QPalette::Button);
+            for (int i = 0; i < Nav::kButtons; ++i) {
+                const QImage glyph = nav.button(Nav::Button(i))->icon().pixmap(16, 16).toImage();
+                int ink = 0;
+                for (int y = 0; y < glyph.height(); ++y)
+                    for (int x = 0; x < glyph.width(); ++x) {
+                        const QColor c = glyph.pixelColor(x, y);
+                        if (c.alpha() < 200)
+                            continue;
+                        ++ink;
+                        QVERIFY2(qAbs(c.lightness() - back.lightness()) > 100,
+                                 qPrintable(QStringLiteral("%1: glyph %2 on %3")
+                                                .arg(nav.button(Nav::Button(i))->objectName(),
+                                                     c.name(), back.name())));
+                    }
+                QVERIFY(ink > 4);
+            }
+        }
+    }
 };
 
 QTEST_MAIN(DataNavigator)

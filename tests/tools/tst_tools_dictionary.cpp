@@ -28,12 +28,12 @@ QByteArray part(char type, const QByteArray& text) {
 class TestDictionary : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QTemporaryDir dir_;
+    QString path(const QString& name) const { return dir_.filePath(name); }
 
     // Imports source into a new table and checks what came in, as TSV.
     void importsAs(const QString& source, const QByteArray& tsv, const QString& summary = {}) {
-        const QString table = path(QStringLiteral("in-%1.db").arg(++m_tables));
+        const QString table = path(QStringLiteral("in-%1.db").arg(++tables_));
         const Run run = dataCommand({"import", table, source});
         QVERIFY2(run.code == 0, qPrintable(run.err));
         if (!summary.isEmpty())
@@ -42,14 +42,14 @@ class TestDictionary : public QObject {
     }
     // Imports source and expects a refusal naming what.
     void refused(const QString& source, const QString& what) {
-        const QString table = path(QStringLiteral("bad-%1.db").arg(++m_tables));
+        const QString table = path(QStringLiteral("bad-%1.db").arg(++tables_));
         const Run run = dataCommand({"import", table, source});
         QCOMPARE(run.code, 1);
         QVERIFY2(run.err.contains(what), qPrintable(run.err));
         QVERIFY2(run.err.contains(QStringLiteral("nothing imported")), qPrintable(run.err));
         QVERIFY(!QFile::exists(table));
     }
-    int m_tables = 0;
+    int tables_ = 0;
 
 private slots:
     void dictzipReadsAnyRange_data();

@@ -158,13 +158,13 @@ private slots:
     void stoppedMigrateKeepsATable();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString path(const QString& name) const { return m_dir->filePath(name); }
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString path(const QString& name) const { return dir_->filePath(name); }
 };
 
 void TestLegacy::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
 }
 
 void TestLegacy::importsOldTables_data() {
@@ -186,7 +186,7 @@ void TestLegacy::importsOldTables() {
     QFETCH(int, headerCodePage);
     QFETCH(QStringList, options);
     QFETCH(int, says);
-    const QString source = writeSample(m_dir->path(), name, textCodePage, headerCodePage);
+    const QString source = writeSample(dir_->path(), name, textCodePage, headerCodePage);
     const QString file = path("new.DB");
     const Run run = runCommand(QStringList{"import"} << options << file << source);
     QVERIFY2(run.code == tools::Success, qPrintable(run.err));
@@ -223,7 +223,7 @@ void TestLegacy::textNamedDbIsText() {
 }
 
 void TestLegacy::lyingHeaderCountIsTold() {
-    const QString source = writeSample(m_dir->path(), "lekvor_tablo.DB", 1254);
+    const QString source = writeSample(dir_->path(), "lekvor_tablo.DB", 1254);
     QByteArray db = fixture::fileBytes(source);
     qToLittleEndian<qint32>(5000, db.data() + 0x06);
     writeFile(source, db);
@@ -251,8 +251,8 @@ void TestLegacy::damagedTableImportsNothing_data() {
 void TestLegacy::damagedTableImportsNothing() {
     QFETCH(QString, damage);
     QFETCH(QString, says);
-    const QString source = writeSample(m_dir->path(), "lekvor_tablo.DB", 1254);
-    const QString named = ::damage(m_dir->path(), damage);
+    const QString source = writeSample(dir_->path(), "lekvor_tablo.DB", 1254);
+    const QString named = ::damage(dir_->path(), damage);
 
     const QString existing = path("existing.DB");
     tools::createWordFile(existing);

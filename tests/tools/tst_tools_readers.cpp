@@ -84,10 +84,10 @@ int freePort() {
 class TestReaders : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QString m_table;
+    QTemporaryDir dir_;
+    QString table_;
 
-    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString path(const QString& name) const { return dir_.filePath(name); }
 
 private slots:
     void initTestCase();
@@ -100,14 +100,14 @@ private slots:
 };
 
 void TestReaders::initTestCase() {
-    QVERIFY(m_dir.isValid());
+    QVERIFY(dir_.isValid());
     // dictd leaves root for its own user, who must still read the files.
-    QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                            QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                            QFile::ExeOther);
+    QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                           QFile::ExeOther);
     writeFile(path("words.tsv"), kWords);
-    m_table = path("words.db");
-    const Run run = dataCommand({"import", m_table, path("words.tsv")});
+    table_ = path("words.db");
+    const Run run = dataCommand({"import", table_, path("words.tsv")});
     QVERIFY2(run.code == 0, qPrintable(run.err));
 }
 
@@ -115,12 +115,12 @@ void TestReaders::sdcvFindsEveryWord() {
     const QString sdcv = findTool("sdcv");
     if (sdcv.isEmpty())
         QSKIP("sdcv is not installed (Debian package sdcv)");
-    QVERIFY(QDir(m_dir.path()).mkpath("sdcv/dic"));
+    QVERIFY(QDir(dir_.path()).mkpath("sdcv/dic"));
     const Run run =
-        dataCommand({"export", "--name", "Sarvelik", m_table, path("sdcv/dic/sozluk.ifo")});
+        dataCommand({"export", "--name", "Sarvelik", table_, path("sdcv/dic/sozluk.ifo")});
     QVERIFY2(run.code == 0, qPrintable(run.err));
     qputenv("XDG_CACHE_HOME", path("cache").toUtf8());
-    qputenv("HOME", m_dir.path().toUtf8());
+    qputenv("HOME", dir_.path().toUtf8());
     const QList<QStringList> words = {{"Çorba", "sıvı yemek\nsıcak içilir\nsoup"},
                                       {"ılık", "ne sıcak ne soğuk\nlukewarm"},
                                       {"İstanbul", "şehir\ncity"},
@@ -144,9 +144,9 @@ void TestReaders::dictdServesEveryWord() {
     const QString dict = findTool("dict");
     if (dictd.isEmpty() || dict.isEmpty())
         QSKIP("dictd or dict is not installed (Debian packages dictd, dict)");
-    QVERIFY(QDir(m_dir.path()).mkpath("dictd"));
+    QVERIFY(QDir(dir_.path()).mkpath("dictd"));
     const QString index = path("dictd/sozluk.index");
-    const Run run = dataCommand({"export", "--name", "Sarvelik sözlüğü", m_table, index});
+    const Run run = dataCommand({"export", "--name", "Sarvelik sözlüğü", table_, index});
     QVERIFY2(run.code == 0, qPrintable(run.err));
     const QString dictzip = findTool("dictzip");
     if (!dictzip.isEmpty()) {
@@ -234,7 +234,7 @@ void TestReaders::tabfileDictionaryImportsExactly() {
     const QString tabfile = findTool("tabfile", {"/usr/lib/stardict-tools"});
     if (tabfile.isEmpty())
         QSKIP("tabfile is not installed (Debian package stardict-tools)");
-    QVERIFY(QDir(m_dir.path()).mkpath("tabfile"));
+    QVERIFY(QDir(dir_.path()).mkpath("tabfile"));
     // tabfile's own escapes: \n for a line break.
     writeFile(path("tabfile/sozluk.txt"), "Çorba\tsıvı yemek\\nsıcak içilir\n"
                                           "ılık\tne sıcak ne soğuk\n"

@@ -210,13 +210,13 @@ QByteArray joinMeanings(QByteArrayView anlam1, QByteArrayView anlam2) {
     return out;
 }
 
-DictdReader::DictdReader(const QString& indexPath) : m_indexPath(indexPath) {
+DictdReader::DictdReader(const QString& indexPath) : indexPath_(indexPath) {
     const QString base = baseOf(indexPath);
     const QString name = QFileInfo(base).fileName();
     if (QFileInfo(base + QLatin1String(".dict.dz")).isFile())
-        m_dictPath = base + QLatin1String(".dict.dz");
+        dictPath_ = base + QLatin1String(".dict.dz");
     else if (QFileInfo(base + QLatin1String(".dict")).isFile())
-        m_dictPath = base + QLatin1String(".dict");
+        dictPath_ = base + QLatin1String(".dict");
     else
         throw Error(QStringLiteral("%1: the articles are missing: neither %2.dict.dz nor %2.dict "
                                    "is there")
@@ -224,16 +224,16 @@ DictdReader::DictdReader(const QString& indexPath) : m_indexPath(indexPath) {
     QFile file(indexPath);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("%1: %2").arg(indexPath, file.errorString()));
-    m_index = file.readAll();
+    index_ = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Error(QStringLiteral("%1: %2").arg(indexPath, file.errorString()));
-    m_dict = std::make_unique<ArticleFile>(m_dictPath);
-    const qint64 dictSize = m_dict->size();
+    dict_ = std::make_unique<ArticleFile>(dictPath_);
+    const qint64 dictSize = dict_->size();
 
     qsizetype line = 0;
-    for (qsizetype pos = 0; pos < m_index.size();) {
+    for (qsizetype pos = 0; pos < index_.size();) {
         ++line;
-        const qsizetype end = m_index.indexOf('\n', pos);
+        const qsizetype end = index_.indexOf('\n', pos);
         if (end < 0)
             throw Error(QStringLiteral("%1: line %2 is cut off: the file ends inside it")
                             .arg(indexPath)
@@ -241,7 +241,7 @@ DictdReader::DictdReader(const QString& indexPath) : m_indexPath(indexPath) {
         qsizetype tabs[3];
         int count = 0;
         for (qsizetype i = pos; i < end && count <= 3; ++i) {
-            if (m_index[i] == '\t') {
+            if (index_[i] == '\t') {
                 if (count == 3) {
                     count = 4;
                     break;
@@ -255,7 +255,7 @@ DictdReader::DictdReader(const QString& indexPath) : m_indexPath(indexPath) {
                             .arg(indexPath)
                             .arg(line)
                             .arg(count + 1));
-        const QByteArrayView text(m_index);
+        const QByteArrayView text(index_);
         Entry e{};
         e.line = line;
         e.key = pos;
@@ -286,24 +286,24 @@ DictdReader::DictdReader(const QString& indexPath) : m_indexPath(indexPath) {
                             .arg(where)
                             .arg(e.offset)
                             .arg(e.offset + e.size)
-                            .arg(QFileInfo(m_dictPath).fileName())
+                            .arg(QFileInfo(dictPath_).fileName())
                             .arg(dictSize));
         if (key.startsWith("00-database-") || key.startsWith("00database")) {
-            ++m_counts.metadata;
+            ++counts_.metadata;
             QByteArray flag = key.toByteArray();
             flag.replace("-", "");
             if (flag == "00databaseutf8")
-                m_utf8 = true;
+                utf8_ = true;
             else if (flag == "00databaseallchars")
-                m_allchars = true;
+                allchars_ = true;
             else if (flag == "00databaseshort") {
-                QByteArray shortName = m_dict->read(e.offset, e.size).trimmed();
+                QByteArray shortName = dict_->read(e.offset, e.size).trimmed();
                 if (shortName.startsWith("00-database-short"))
                     shortName = shortName.sliced(17).trimmed();
-                m_shortName = QString::fromUtf8(shortName);
+                shortName_ = QString::fromUtf8(shortName);
             }
         } else {
-            m_entries.push_back(e);
+            entries_.push_back(e);
         }
         pos = end + 1;
     }
@@ -312,22 +312,22 @@ DictdReader::DictdReader(const QString& indexPath) : m_indexPath(indexPath) {
 DictdReader::~DictdReader() = default;
 
 bool DictdReader::next(Word& word) {
-    if (m_next >= m_entries.size())
+    if (next_ >= entries_.size())
         return false;
-    const Entry& e = m_entries[m_next++];
-    ++m_counts.entries;
-    const QByteArrayView text(m_index);
+    const Entry& e = entries_[next_++];
+    ++counts_.entries;
+    const QByteArrayView text(index_);
     const QByteArrayView key = text.sliced(e.key, e.keyLength);
     const QByteArrayView written = text.sliced(e.word, e.wordLength);
     if (!key.isValidUtf8() || !written.isValidUtf8())
         throw Error(
-            QStringLiteral("%1: line %2: the headword is not UTF-8").arg(m_indexPath).arg(e.line));
-    QByteArray article = m_dict->read(e.offset, e.size);
+            QStringLiteral("%1: line %2: the headword is not UTF-8").arg(indexPath_).arg(e.line));
+    QByteArray article = dict_->read(e.offset, e.size);
     if (!article.isValidUtf8())
         throw Error(QStringLiteral("%1: the article of %2 (line %3 of %4) is not UTF-8")
-                        .arg(m_dictPath, quoted(written))
+                        .arg(dictPath_, quoted(written))
                         .arg(e.line)
-                        .arg(QFileInfo(m_indexPath).fileName()));
+                        .arg(QFileInfo(indexPath_).fileName()));
     while (article.endsWith('\n'))
         article.chop(1);
 
@@ -339,7 +339,7 @@ bool DictdReader::next(Word& word) {
     if (first.endsWith('\r'))
         first.chop(1);
     const bool hasOriginal = e.word != e.key;
-    const QString keyText = normalized(QString::fromUtf8(key), m_allchars);
+    const QString keyText = normalized(QString::fromUtf8(key), allchars_);
     QByteArrayView body = QByteArrayView(article);
     word.kelime = written.toByteArray();
     QByteArray rest;
@@ -347,7 +347,7 @@ bool DictdReader::next(Word& word) {
         const QByteArrayView candidate = first.first(cut);
         if (candidate == written ||
             (!candidate.trimmed().isEmpty() &&
-             normalized(QString::fromUtf8(candidate), m_allchars) == keyText)) {
+             normalized(QString::fromUtf8(candidate), allchars_) == keyText)) {
             if (!hasOriginal && candidate != written)
                 word.kelime = candidate.trimmed().toByteArray();
             const QByteArrayView remainder = first.sliced(cut).trimmed();

@@ -55,29 +55,29 @@ public:
     explicit DictdReader(const QString& indexPath);
     ~DictdReader();
 
-    qint64 total() const { return qint64(m_entries.size()); }
-    QString shortName() const { return m_shortName; }
+    qint64 total() const { return qint64(entries_.size()); }
+    QString shortName() const { return shortName_; }
 
     // The next word, or false at the end. Throws formats::Error.
     bool next(Word& word);
-    const ReadCounts& counts() const { return m_counts; }
+    const ReadCounts& counts() const { return counts_; }
 
 private:
     struct Entry {
         qsizetype line;             // from 1
-        qsizetype key, keyLength;   // in m_index
+        qsizetype key, keyLength;   // in index_
         qsizetype word, wordLength; // the fourth column, or the key again
         qint64 offset, size;
     };
-    QString m_indexPath, m_dictPath;
-    QByteArray m_index;
-    std::vector<Entry> m_entries;
-    std::unique_ptr<ArticleFile> m_dict;
-    bool m_utf8 = false;
-    bool m_allchars = false;
-    QString m_shortName;
-    size_t m_next = 0;
-    ReadCounts m_counts;
+    QString indexPath_, dictPath_;
+    QByteArray index_;
+    std::vector<Entry> entries_;
+    std::unique_ptr<ArticleFile> dict_;
+    bool utf8_ = false;
+    bool allchars_ = false;
+    QString shortName_;
+    size_t next_ = 0;
+    ReadCounts counts_;
 };
 
 // Writes words as the dictd database indexPath (.index) with its .dict.dz,

@@ -172,99 +172,99 @@ QByteArray gunzip(const QByteArray& data, const QString& what) {
     return out;
 }
 
-ArticleFile::ArticleFile(const QString& path) : m_path(path), m_file(path) {
-    if (!m_file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("%1: %2").arg(path, m_file.errorString()));
-    m_fileSize = m_file.size();
-    QByteArray head = m_file.peek(2);
+ArticleFile::ArticleFile(const QString& path) : path_(path), file_(path) {
+    if (!file_.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("%1: %2").arg(path, file_.errorString()));
+    fileSize_ = file_.size();
+    QByteArray head = file_.peek(2);
     if (!looksGzipped(head)) {
-        m_plain = true;
-        m_mapped = m_fileSize > 0 ? m_file.map(0, m_fileSize) : nullptr;
-        if (!m_mapped) {
-            m_whole = m_file.readAll();
-            if (m_file.error() != QFileDevice::NoError)
-                throw Error(QStringLiteral("%1: %2").arg(path, m_file.errorString()));
+        plain_ = true;
+        mapped_ = fileSize_ > 0 ? file_.map(0, fileSize_) : nullptr;
+        if (!mapped_) {
+            whole_ = file_.readAll();
+            if (file_.error() != QFileDevice::NoError)
+                throw Error(QStringLiteral("%1: %2").arg(path, file_.errorString()));
         }
-        m_size = m_mapped ? m_fileSize : m_whole.size();
+        size_ = mapped_ ? fileSize_ : whole_.size();
         return;
     }
-    m_mapped = m_file.map(0, m_fileSize);
+    mapped_ = file_.map(0, fileSize_);
     QByteArray copy;
-    const uchar* p = m_mapped;
+    const uchar* p = mapped_;
     if (!p) {
-        copy = m_file.readAll();
+        copy = file_.readAll();
         p = reinterpret_cast<const uchar*>(copy.constData());
     }
-    const GzipHeader h = parseHeader(p, m_fileSize, path);
+    const GzipHeader h = parseHeader(p, fileSize_, path);
     if (!h.dictzip || h.chunkSizes.empty()) {
-        m_whole = gunzip(copy.isEmpty() ? QByteArray::fromRawData(reinterpret_cast<const char*>(p),
-                                                                  qsizetype(m_fileSize))
-                                        : copy,
-                         path);
-        m_plain = true;
-        m_file.unmap(const_cast<uchar*>(m_mapped));
-        m_mapped = nullptr; // the text is m_whole now
-        m_size = m_whole.size();
+        whole_ = gunzip(copy.isEmpty() ? QByteArray::fromRawData(reinterpret_cast<const char*>(p),
+                                                                 qsizetype(fileSize_))
+                                       : copy,
+                        path);
+        plain_ = true;
+        file_.unmap(const_cast<uchar*>(mapped_));
+        mapped_ = nullptr; // the text is whole_ now
+        size_ = whole_.size();
         return;
     }
-    if (!m_mapped)
+    if (!mapped_)
         throw Error(QStringLiteral("%1: cannot map the file").arg(path));
-    m_chunkLength = h.chunkLength;
+    chunkLength_ = h.chunkLength;
     qint64 offset = h.dataStart;
     for (const quint16 size : h.chunkSizes) {
-        if (offset + size > m_fileSize - 8)
+        if (offset + size > fileSize_ - 8)
             throw damaged(path, QStringLiteral("the dictzip table points past the end of the file "
                                                "(chunk %1)")
-                                    .arg(m_chunks.size() + 1));
-        m_chunks.push_back({offset, size});
+                                    .arg(chunks_.size() + 1));
+        chunks_.push_back({offset, size});
         offset += size;
     }
     // The trailer's size, modulo 2^32, settles the last chunk's length.
-    const qint64 count = qint64(m_chunks.size());
-    const quint32 isize = le32(m_mapped + m_fileSize - 4);
-    const qint64 before = (count - 1) * m_chunkLength;
+    const qint64 count = qint64(chunks_.size());
+    const quint32 isize = le32(mapped_ + fileSize_ - 4);
+    const qint64 before = (count - 1) * chunkLength_;
     const qint64 last = qint64(quint32(isize - quint32(before)));
-    if (last > m_chunkLength || (last == 0 && count > 1))
+    if (last > chunkLength_ || (last == 0 && count > 1))
         throw damaged(path,
                       QStringLiteral("the size in the trailer does not fit the dictzip table"));
-    m_size = before + last;
+    size_ = before + last;
 }
 
 ArticleFile::~ArticleFile() = default;
 
 const QByteArray& ArticleFile::chunk(qsizetype index) {
     for (int slot = 0; slot < 2; ++slot) {
-        if (m_cached[slot] == index)
-            return m_cache[slot];
+        if (cached_[slot] == index)
+            return cache_[slot];
     }
-    const Chunk& c = m_chunks[size_t(index)];
-    const qint64 expected = qMin(m_chunkLength, m_size - qint64(index) * m_chunkLength);
-    const int slot = m_nextSlot;
-    m_nextSlot ^= 1;
-    m_cached[slot] = -1;
-    m_cache[slot] = inflateChunk(m_mapped + c.offset, c.size, expected, m_path, index);
-    m_cached[slot] = index;
-    return m_cache[slot];
+    const Chunk& c = chunks_[size_t(index)];
+    const qint64 expected = qMin(chunkLength_, size_ - qint64(index) * chunkLength_);
+    const int slot = nextSlot_;
+    nextSlot_ ^= 1;
+    cached_[slot] = -1;
+    cache_[slot] = inflateChunk(mapped_ + c.offset, c.size, expected, path_, index);
+    cached_[slot] = index;
+    return cache_[slot];
 }
 
 QByteArray ArticleFile::read(qint64 offset, qint64 length) {
-    if (offset < 0 || length < 0 || offset > m_size || length > m_size - offset)
+    if (offset < 0 || length < 0 || offset > size_ || length > size_ - offset)
         throw Error(QStringLiteral("%1: bytes %2 to %3 lie past the end of the articles (%4 bytes)")
-                        .arg(m_path)
+                        .arg(path_)
                         .arg(offset)
                         .arg(offset + length)
-                        .arg(m_size));
-    if (m_plain) {
-        if (m_mapped)
-            return QByteArray(reinterpret_cast<const char*>(m_mapped + offset), qsizetype(length));
-        return m_whole.mid(qsizetype(offset), qsizetype(length));
+                        .arg(size_));
+    if (plain_) {
+        if (mapped_)
+            return QByteArray(reinterpret_cast<const char*>(mapped_ + offset), qsizetype(length));
+        return whole_.mid(qsizetype(offset), qsizetype(length));
     }
     QByteArray out;
     out.reserve(qsizetype(length));
     while (length > 0) {
-        const qsizetype index = qsizetype(offset / m_chunkLength);
+        const qsizetype index = qsizetype(offset / chunkLength_);
         const QByteArray& data = chunk(index);
-        const qint64 inside = offset - qint64(index) * m_chunkLength;
+        const qint64 inside = offset - qint64(index) * chunkLength_;
         const qint64 take = qMin(length, qint64(data.size()) - inside);
         out.append(data.constData() + inside, qsizetype(take));
         offset += take;

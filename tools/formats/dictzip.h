@@ -24,8 +24,8 @@ public:
     ArticleFile& operator=(const ArticleFile&) = delete;
 
     // The uncompressed size.
-    qint64 size() const { return m_size; }
-    bool isDictzip() const { return !m_chunks.empty(); }
+    qint64 size() const { return size_; }
+    bool isDictzip() const { return !chunks_.empty(); }
 
     // The bytes [offset, offset + length) of the uncompressed text; throws
     // when the range leaves it or the data there is damaged.
@@ -34,23 +34,23 @@ public:
 private:
     const QByteArray& chunk(qsizetype index);
 
-    QString m_path;
-    QFile m_file;
-    const uchar* m_mapped = nullptr;
-    qint64 m_fileSize = 0;
-    qint64 m_size = 0;
-    QByteArray m_whole; // plain and gzip files
-    bool m_plain = false;
+    QString path_;
+    QFile file_;
+    const uchar* mapped_ = nullptr;
+    qint64 fileSize_ = 0;
+    qint64 size_ = 0;
+    QByteArray whole_; // plain and gzip files
+    bool plain_ = false;
     // dictzip
-    qint64 m_chunkLength = 0;
+    qint64 chunkLength_ = 0;
     struct Chunk {
         qint64 offset; // in the file
         qint64 size;   // compressed
     };
-    std::vector<Chunk> m_chunks;
-    qsizetype m_cached[2] = {-1, -1};
-    QByteArray m_cache[2];
-    int m_nextSlot = 0;
+    std::vector<Chunk> chunks_;
+    qsizetype cached_[2] = {-1, -1};
+    QByteArray cache_[2];
+    int nextSlot_ = 0;
 };
 
 // Inflates a whole gzip file's bytes (several members allowed); throws

@@ -91,7 +91,7 @@ int starDictCompare(QByteArrayView a, QByteArrayView b) {
     return 0;
 }
 
-StarDictReader::StarDictReader(const QString& ifoPath) : m_ifo(ifoPath) {
+StarDictReader::StarDictReader(const QString& ifoPath) : ifo_(ifoPath) {
     QFile ifo(ifoPath);
     if (!ifo.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("%1: %2").arg(ifoPath, ifo.errorString()));
@@ -135,9 +135,9 @@ StarDictReader::StarDictReader(const QString& ifoPath) : m_ifo(ifoPath) {
         else if (key == "synwordcount")
             number(synWordCount);
         else if (key == "bookname")
-            m_bookName = QString::fromUtf8(value.trimmed());
+            bookName_ = QString::fromUtf8(value.trimmed());
         else if (key == "sametypesequence")
-            m_sameTypes = value.trimmed();
+            sameTypes_ = value.trimmed();
         else if (key == "idxoffsetbits") {
             qint64 bits = 0;
             number(bits);
@@ -162,44 +162,44 @@ StarDictReader::StarDictReader(const QString& ifoPath) : m_ifo(ifoPath) {
     const QString base = baseOf(ifoPath);
     // The articles first: the index is checked against their size.
     if (QFileInfo(base + QLatin1String(".dict.dz")).isFile())
-        m_dictPath = base + QLatin1String(".dict.dz");
+        dictPath_ = base + QLatin1String(".dict.dz");
     else if (QFileInfo(base + QLatin1String(".dict")).isFile())
-        m_dictPath = base + QLatin1String(".dict");
+        dictPath_ = base + QLatin1String(".dict");
     else
         throw Error(QStringLiteral("%1: the articles are missing: neither %2.dict.dz nor %2.dict "
                                    "is there")
                         .arg(ifoPath, QFileInfo(base).fileName()));
-    m_dict = std::make_unique<ArticleFile>(m_dictPath);
+    dict_ = std::make_unique<ArticleFile>(dictPath_);
 
     if (QFileInfo(base + QLatin1String(".idx")).isFile()) {
-        m_idxPath = base + QLatin1String(".idx");
-        m_index = readWhole(m_idxPath);
+        idxPath_ = base + QLatin1String(".idx");
+        index_ = readWhole(idxPath_);
     } else if (QFileInfo(base + QLatin1String(".idx.gz")).isFile()) {
-        m_idxPath = base + QLatin1String(".idx.gz");
-        m_index = gunzip(readWhole(m_idxPath), m_idxPath);
+        idxPath_ = base + QLatin1String(".idx.gz");
+        index_ = gunzip(readWhole(idxPath_), idxPath_);
     } else {
         throw Error(
             QStringLiteral("%1: the index is missing: neither %2.idx nor %2.idx.gz is there")
                 .arg(ifoPath, QFileInfo(base).fileName()));
     }
-    if (m_index.size() != idxFileSize)
+    if (index_.size() != idxFileSize)
         throw Error(QStringLiteral("%1: %2 bytes, but idxfilesize in %3 says %4")
-                        .arg(m_idxPath)
-                        .arg(m_index.size())
+                        .arg(idxPath_)
+                        .arg(index_.size())
                         .arg(QFileInfo(ifoPath).fileName())
                         .arg(idxFileSize));
 
     const qsizetype numberSize = offsetBits / 8 + 4;
-    const quint64 dictSize = quint64(m_dict->size());
-    m_entries.reserve(size_t(qMin<qint64>(wordCount, m_index.size() / (numberSize + 1) + 1)));
-    for (qsizetype pos = 0; pos < m_index.size();) {
-        const size_t n = m_entries.size() + 1;
-        const qsizetype nul = m_index.indexOf('\0', pos);
-        if (nul < 0 || nul + 1 + numberSize > m_index.size())
+    const quint64 dictSize = quint64(dict_->size());
+    entries_.reserve(size_t(qMin<qint64>(wordCount, index_.size() / (numberSize + 1) + 1)));
+    for (qsizetype pos = 0; pos < index_.size();) {
+        const size_t n = entries_.size() + 1;
+        const qsizetype nul = index_.indexOf('\0', pos);
+        if (nul < 0 || nul + 1 + numberSize > index_.size())
             throw Error(QStringLiteral("%1: entry %2 is cut off: the file ends inside it")
-                            .arg(m_idxPath)
+                            .arg(idxPath_)
                             .arg(n));
-        const char* p = m_index.constData() + nul + 1;
+        const char* p = index_.constData() + nul + 1;
         quint64 offset = be32(p);
         if (offsetBits == 64)
             offset = (offset << 32) | be32(p + 4);
@@ -207,49 +207,49 @@ StarDictReader::StarDictReader(const QString& ifoPath) : m_ifo(ifoPath) {
         if (offset > dictSize || size > dictSize - offset)
             throw Error(QStringLiteral("%1: its article (bytes %2 to %3) lies past the end of "
                                        "%4 (%5 bytes)")
-                            .arg(entryName(m_index, pos, nul - pos, n))
+                            .arg(entryName(index_, pos, nul - pos, n))
                             .arg(offset)
                             .arg(offset + size)
-                            .arg(QFileInfo(m_dictPath).fileName())
+                            .arg(QFileInfo(dictPath_).fileName())
                             .arg(dictSize));
-        m_entries.push_back({pos, nul - pos, offset, size});
+        entries_.push_back({pos, nul - pos, offset, size});
         pos = nul + 1 + numberSize;
     }
-    if (qint64(m_entries.size()) != wordCount)
+    if (qint64(entries_.size()) != wordCount)
         throw Error(QStringLiteral("%1: wordcount says %2, but %3 holds %4 entries")
                         .arg(ifoPath)
                         .arg(wordCount)
-                        .arg(QFileInfo(m_idxPath).fileName())
-                        .arg(m_entries.size()));
+                        .arg(QFileInfo(idxPath_).fileName())
+                        .arg(entries_.size()));
 
     const QString syn = base + QLatin1String(".syn");
     if (QFileInfo(syn).isFile()) {
-        m_synPath = syn;
-        m_syn = readWhole(syn);
-        for (qsizetype pos = 0; pos < m_syn.size();) {
-            const size_t n = m_synonyms.size() + 1;
-            const qsizetype nul = m_syn.indexOf('\0', pos);
-            if (nul < 0 || nul + 5 > m_syn.size())
+        synPath_ = syn;
+        syn_ = readWhole(syn);
+        for (qsizetype pos = 0; pos < syn_.size();) {
+            const size_t n = synonyms_.size() + 1;
+            const qsizetype nul = syn_.indexOf('\0', pos);
+            if (nul < 0 || nul + 5 > syn_.size())
                 throw Error(QStringLiteral("%1: synonym %2 is cut off: the file ends inside it")
                                 .arg(syn)
                                 .arg(n));
-            const quint32 target = be32(m_syn.constData() + nul + 1);
-            if (target >= m_entries.size())
+            const quint32 target = be32(syn_.constData() + nul + 1);
+            if (target >= entries_.size())
                 throw Error(
                     QStringLiteral("%1: %2 points to entry %3; the index has %4")
-                        .arg(entryName(m_syn, pos, nul - pos, n)
+                        .arg(entryName(syn_, pos, nul - pos, n)
                                  .replace(QStringLiteral("entry"), QStringLiteral("synonym")))
                         .arg(quint64(target) + 1)
-                        .arg(m_entries.size()));
-            m_synonyms.push_back({pos, nul - pos, target});
+                        .arg(entries_.size()));
+            synonyms_.push_back({pos, nul - pos, target});
             pos = nul + 5;
         }
-        if (synWordCount >= 0 && synWordCount != qint64(m_synonyms.size()))
+        if (synWordCount >= 0 && synWordCount != qint64(synonyms_.size()))
             throw Error(QStringLiteral("%1: synwordcount says %2, but %3 holds %4 synonyms")
                             .arg(ifoPath)
                             .arg(synWordCount)
                             .arg(QFileInfo(syn).fileName())
-                            .arg(m_synonyms.size()));
+                            .arg(synonyms_.size()));
     } else if (synWordCount > 0) {
         throw Error(QStringLiteral("%1: synwordcount says %2, but %3.syn is missing")
                         .arg(ifoPath)
@@ -263,16 +263,16 @@ StarDictReader::~StarDictReader() = default;
 QString StarDictReader::entryName(const QByteArray& index, qsizetype at, qsizetype length,
                                   size_t n) const {
     const QByteArrayView word(index.constData() + at, length);
-    const QString path = &index == &m_syn ? m_synPath : m_idxPath;
+    const QString path = &index == &syn_ ? synPath_ : idxPath_;
     if (!word.isValidUtf8())
         return QStringLiteral("%1: entry %2").arg(path).arg(n);
     return QStringLiteral("%1: entry %2 (%3)").arg(path).arg(n).arg(quoted(word));
 }
 
 bool StarDictReader::meanings(size_t i, Word& word, bool count) {
-    const Entry& e = m_entries[i];
-    const QString where = entryName(m_index, e.word, e.length, i + 1);
-    const QByteArray data = m_dict->read(qint64(e.offset), qint64(e.size));
+    const Entry& e = entries_[i];
+    const QString where = entryName(index_, e.word, e.length, i + 1);
+    const QByteArray data = dict_->read(qint64(e.offset), qint64(e.size));
     std::vector<QByteArray> texts;
     qint64 leftOut = 0;
     auto part = [&](char type, QByteArrayView bytes) {
@@ -289,10 +289,10 @@ bool StarDictReader::meanings(size_t i, Word& word, bool count) {
     const qsizetype size = data.size();
     // With sametypesequence the types are given once, and the last part
     // carries neither its NUL nor its size.
-    if (!m_sameTypes.isEmpty()) {
-        for (qsizetype t = 0; t < m_sameTypes.size(); ++t) {
-            const char type = m_sameTypes[t];
-            const bool last = t + 1 == m_sameTypes.size();
+    if (!sameTypes_.isEmpty()) {
+        for (qsizetype t = 0; t < sameTypes_.size(); ++t) {
+            const char type = sameTypes_[t];
+            const bool last = t + 1 == sameTypes_.size();
             if (last) {
                 part(type, QByteArrayView(data).sliced(pos));
                 pos = size;
@@ -338,11 +338,11 @@ bool StarDictReader::meanings(size_t i, Word& word, bool count) {
     }
     if (texts.empty()) {
         if (count)
-            ++m_counts.noText;
+            ++counts_.noText;
         return false;
     }
     if (count)
-        m_counts.partsLeftOut += leftOut;
+        counts_.partsLeftOut += leftOut;
     word.anlam1 = texts[0];
     word.anlam2.clear();
     for (size_t t = 1; t < texts.size(); ++t) {
@@ -354,31 +354,30 @@ bool StarDictReader::meanings(size_t i, Word& word, bool count) {
 }
 
 bool StarDictReader::next(Word& word) {
-    while (m_next < m_entries.size()) {
-        const size_t i = m_next++;
-        const Entry& e = m_entries[i];
-        ++m_counts.entries;
-        const QByteArrayView headword(m_index.constData() + e.word, e.length);
+    while (next_ < entries_.size()) {
+        const size_t i = next_++;
+        const Entry& e = entries_[i];
+        ++counts_.entries;
+        const QByteArrayView headword(index_.constData() + e.word, e.length);
         if (!headword.isValidUtf8())
-            throw Error(QStringLiteral("%1: entry %2: the headword is not UTF-8")
-                            .arg(m_idxPath)
-                            .arg(i + 1));
+            throw Error(
+                QStringLiteral("%1: entry %2: the headword is not UTF-8").arg(idxPath_).arg(i + 1));
         if (!meanings(i, word, true))
             continue;
         word.kelime = headword.toByteArray();
         return true;
     }
-    while (m_next < m_entries.size() + m_synonyms.size()) {
-        const size_t n = m_next++ - m_entries.size();
-        const Synonym& s = m_synonyms[n];
-        const QByteArrayView headword(m_syn.constData() + s.word, s.length);
+    while (next_ < entries_.size() + synonyms_.size()) {
+        const size_t n = next_++ - entries_.size();
+        const Synonym& s = synonyms_[n];
+        const QByteArrayView headword(syn_.constData() + s.word, s.length);
         if (!headword.isValidUtf8())
             throw Error(
-                QStringLiteral("%1: synonym %2: the word is not UTF-8").arg(m_synPath).arg(n + 1));
+                QStringLiteral("%1: synonym %2: the word is not UTF-8").arg(synPath_).arg(n + 1));
         if (!meanings(s.target, word, false))
             continue; // its entry was skipped, and counted, already
         word.kelime = headword.toByteArray();
-        ++m_counts.synonyms;
+        ++counts_.synonyms;
         return true;
     }
     return false;

@@ -40,17 +40,17 @@ public:
     ~StarDictReader();
 
     // Words to come: index entries and synonyms.
-    qint64 total() const { return qint64(m_entries.size() + m_synonyms.size()); }
-    QString bookName() const { return m_bookName; }
+    qint64 total() const { return qint64(entries_.size() + synonyms_.size()); }
+    QString bookName() const { return bookName_; }
 
     // The next word, or false at the end. Entries without text are skipped
     // and counted. Throws formats::Error naming the file and the entry.
     bool next(Word& word);
-    const ReadCounts& counts() const { return m_counts; }
+    const ReadCounts& counts() const { return counts_; }
 
 private:
     struct Entry {
-        qsizetype word;   // offset of the headword in m_index
+        qsizetype word;   // offset of the headword in index_
         qsizetype length; // its length
         quint64 offset;
         quint64 size;
@@ -59,20 +59,20 @@ private:
     bool meanings(size_t i, Word& word, bool count);
     QString entryName(const QByteArray& index, qsizetype at, qsizetype length, size_t n) const;
 
-    QString m_ifo, m_idxPath, m_dictPath, m_synPath;
-    QString m_bookName;
-    QByteArray m_sameTypes;
-    QByteArray m_index;
-    QByteArray m_syn;
-    std::vector<Entry> m_entries;
+    QString ifo_, idxPath_, dictPath_, synPath_;
+    QString bookName_;
+    QByteArray sameTypes_;
+    QByteArray index_;
+    QByteArray syn_;
+    std::vector<Entry> entries_;
     struct Synonym {
         qsizetype word, length;
         quint32 target;
     };
-    std::vector<Synonym> m_synonyms;
-    std::unique_ptr<ArticleFile> m_dict;
-    size_t m_next = 0;
-    ReadCounts m_counts;
+    std::vector<Synonym> synonyms_;
+    std::unique_ptr<ArticleFile> dict_;
+    size_t next_ = 0;
+    ReadCounts counts_;
 };
 
 // Writes words as the StarDict dictionary ifoPath (.ifo), with the .idx and

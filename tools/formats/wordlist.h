@@ -21,7 +21,7 @@ struct Word {
 class WordList {
 public:
     void append(QByteArrayView kelime, QByteArrayView anlam1, QByteArrayView anlam2);
-    qsizetype size() const { return qsizetype(m_refs.size()); }
+    qsizetype size() const { return qsizetype(refs_.size()); }
     void reserve(qsizetype words, qsizetype bytes);
 
     QByteArrayView kelime(qsizetype i) const;
@@ -37,8 +37,8 @@ private:
         qsizetype offset;
         qsizetype kelime, anlam1, anlam2; // lengths
     };
-    QByteArray m_data;
-    std::vector<Ref> m_refs;
+    QByteArray data_;
+    std::vector<Ref> refs_;
 };
 
 // What a dictionary carries besides its words.
@@ -64,9 +64,9 @@ struct ReadCounts {
 namespace formats {
 
 template <typename Less> void WordList::sort(Less less) {
-    std::stable_sort(m_refs.begin(), m_refs.end(), [&](const Ref& a, const Ref& b) {
-        return less(QByteArrayView(m_data.constData() + a.offset, a.kelime),
-                    QByteArrayView(m_data.constData() + b.offset, b.kelime));
+    std::stable_sort(refs_.begin(), refs_.end(), [&](const Ref& a, const Ref& b) {
+        return less(QByteArrayView(data_.constData() + a.offset, a.kelime),
+                    QByteArrayView(data_.constData() + b.offset, b.kelime));
     });
 }
 

@@ -5,6 +5,7 @@
 #include "guard.h"
 #include "store/dataset.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -37,14 +38,14 @@ const std::array<Spoken, DBNavigator::kButtons> kSpoken = {{
     {"Yenile", "Kelimeleri tablodan yeniden okur"},
 }};
 
-// The glyphs, drawn in 16 x 16 so the bar needs no picture files; the icon
-// greys them itself for a disabled button.
-QIcon glyph(DBNavigator::Button which) {
+// The glyphs, drawn in 16 x 16 so the bar needs no picture files, in the
+// button's text colour so they stay readable under any palette; the icon greys
+// them itself for a disabled button.
+QIcon glyph(DBNavigator::Button which, const QColor& ink) {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing, false);
-    const QColor ink(Qt::black);
     auto triangle = [&](int x, bool left) {
         QPainterPath path;
         if (left) {
@@ -127,7 +128,6 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent) {
         const auto which = Button(i);
         auto* b = new QToolButton(this);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setIcon(glyph(which));
         b->setObjectName(QLatin1String(kNames[i]));
         b->setAccessibleName(QString::fromUtf8(kSpoken[i].name));
         b->setAccessibleDescription(QString::fromUtf8(kSpoken[i].description));
@@ -137,7 +137,19 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent) {
     }
     setFlat(false);
     setConfirmDelete(true);
+    updateGlyphs();
     updateButtons();
+}
+
+void DBNavigator::updateGlyphs() {
+    for (int i = 0; i < kButtons; ++i)
+        buttons_[i]->setIcon(glyph(Button(i), palette().color(QPalette::ButtonText)));
+}
+
+void DBNavigator::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange)
+        updateGlyphs();
+    QWidget::changeEvent(event);
 }
 
 void DBNavigator::setConfirmDelete(bool on) {

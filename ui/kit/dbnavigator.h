@@ -63,8 +63,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void updateGlyphs();
     void updateButtons();
     void run(Button which);
 
