@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 
@@ -471,18 +470,7 @@ void writeDictd(const QString& indexPath, const WordList& words, const Dictionar
     const QByteArray compressed = dictzip(dict, files[1]);
 
     // The articles first, the index that points into them last.
-    std::vector<std::unique_ptr<QSaveFile>> outs;
-    const QByteArray* contents[2] = {&index, &compressed};
-    for (int i = 1; i >= 0; --i) {
-        auto out = std::make_unique<QSaveFile>(files[i]);
-        if (!out->open(QIODevice::WriteOnly) || out->write(*contents[i]) != contents[i]->size())
-            throw Error(QStringLiteral("%1: %2").arg(files[i], out->errorString()));
-        outs.push_back(std::move(out));
-    }
-    for (auto& out : outs) {
-        if (!out->commit())
-            throw Error(QStringLiteral("%1: %2").arg(out->fileName(), out->errorString()));
-    }
+    saveFiles(files, {&index, &compressed});
 }
 
 } // namespace formats

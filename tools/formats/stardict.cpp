@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace formats {
@@ -454,18 +453,7 @@ void writeStarDict(const QString& ifoPath, WordList& words, const DictionaryInfo
         ifo += "description=" + oneLine(info.description, QStringLiteral("<br>")) + '\n';
 
     // Made aside, then put in place: the .ifo, which readers look for, last.
-    std::vector<std::unique_ptr<QSaveFile>> outs;
-    const QByteArray* contents[3] = {&ifo, &idx, &compressed};
-    for (int i = 2; i >= 0; --i) {
-        auto out = std::make_unique<QSaveFile>(files[i]);
-        if (!out->open(QIODevice::WriteOnly) || out->write(*contents[i]) != contents[i]->size())
-            throw Error(QStringLiteral("%1: %2").arg(files[i], out->errorString()));
-        outs.push_back(std::move(out));
-    }
-    for (auto& out : outs) {
-        if (!out->commit())
-            throw Error(QStringLiteral("%1: %2").arg(out->fileName(), out->errorString()));
-    }
+    saveFiles(files, {&ifo, &idx, &compressed});
 }
 
 } // namespace formats

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace formats {
@@ -56,6 +57,12 @@ struct ReadCounts {
     qint64 synonyms = 0;     // synonyms added as words of their own
     qint64 metadata = 0;     // metadata entries (dictd 00-database-*)
 };
+
+// Writes each of a dictionary's files aside, the last one first, and only
+// then puts them all in place in that order, so that a reader never finds
+// the file it opens first pointing into files that are not there yet.
+// contents[i] goes to paths[i]. Throws Error naming the file.
+void saveFiles(const QStringList& paths, const std::vector<const QByteArray*>& contents);
 
 } // namespace formats
 
