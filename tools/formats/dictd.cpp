@@ -60,11 +60,6 @@ QString normalized(QStringView text, bool allchars) {
     return out.trimmed();
 }
 
-QString quoted(QByteArrayView word) {
-    return QStringLiteral("\"%1\"").arg(
-        QString::fromUtf8(word.first(qMin<qsizetype>(word.size(), 80))));
-}
-
 bool parsesAsNumbered(QByteArrayView text, QByteArray* anlam1, QByteArray* anlam2) {
     if (!text.startsWith("1. "))
         return false;
@@ -373,8 +368,7 @@ QStringList dictdFiles(const QString& indexPath) {
 }
 
 void writeDictd(const QString& indexPath, const WordList& words, const DictionaryInfo& info) {
-    QStringList faults;
-    qsizetype faultCount = 0;
+    WordFaults faults;
     for (qsizetype i = 0; i < words.size(); ++i) {
         QString fault;
         const QByteArrayView k = words.kelime(i);
@@ -387,18 +381,10 @@ void writeDictd(const QString& indexPath, const WordList& words, const Dictionar
                  key.startsWith("00-database") || key.startsWith("00database"))
             fault = QStringLiteral("dictd keeps headwords beginning with 00-database for its "
                                    "metadata");
-        if (fault.isEmpty())
-            continue;
-        if (++faultCount <= 20)
-            faults << QStringLiteral("  word %1: %2").arg(quoted(k), fault);
+        if (!fault.isEmpty())
+            faults.add(k, fault);
     }
-    if (faultCount > 0)
-        throw Error(
-            QStringLiteral("%1: %2 words cannot be written as dictd; nothing written:\n%3%4")
-                .arg(indexPath)
-                .arg(faultCount)
-                .arg(faults.join(QLatin1Char('\n')))
-                .arg(faultCount > 20 ? QStringLiteral("\n  ...") : QString()));
+    faults.throwIfAny(indexPath, QStringLiteral("dictd"));
 
     const QString name = info.name.isEmpty() ? QFileInfo(baseOf(indexPath)).fileName() : info.name;
     QByteArray infoText = name.toUtf8() + "\n";

@@ -2,7 +2,9 @@
 // message that names the file and, where there is one, the entry.
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 
 namespace formats {
@@ -11,6 +13,36 @@ class Error : public std::runtime_error {
 public:
     explicit Error(const QString& message) : std::runtime_error(message.toUtf8().toStdString()) {}
     QString message() const { return QString::fromUtf8(what()); }
+};
+
+// A word as an error names it: quoted, and cut at 80 bytes.
+inline QString quoted(QByteArrayView word) {
+    return QStringLiteral("\"%1\"").arg(
+        QString::fromUtf8(word.first(qMin<qsizetype>(word.size(), 80))));
+}
+
+// What keeps words from being written in a format, gathered over the whole
+// table so that one error names the first twenty and nothing is written.
+class WordFaults {
+public:
+    void add(QByteArrayView word, const QString& fault) {
+        if (++count_ <= kNamed)
+            lines_ << QStringLiteral("  word %1: %2").arg(quoted(word), fault);
+    }
+    void throwIfAny(const QString& path, const QString& format) const {
+        if (count_ == 0)
+            return;
+        throw Error(QStringLiteral("%1: %2 words cannot be written as %3; nothing written:\n%4%5")
+                        .arg(path)
+                        .arg(count_)
+                        .arg(format, lines_.join(QLatin1Char('\n')),
+                             count_ > kNamed ? QStringLiteral("\n  ...") : QString()));
+    }
+
+private:
+    static constexpr qsizetype kNamed = 20;
+    QStringList lines_;
+    qsizetype count_ = 0;
 };
 
 } // namespace formats

@@ -42,11 +42,6 @@ bool isTextType(char t) {
     return t == 'm' || t == 'l' || t == 't' || t == 'y' || t == 'x' || t == 'h' || t == 'g';
 }
 
-QString quoted(QByteArrayView word) {
-    return QStringLiteral("\"%1\"").arg(
-        QString::fromUtf8(word.first(qMin<qsizetype>(word.size(), 80))));
-}
-
 // The text of one part, plain, as UTF-8.
 QByteArray plainText(char type, QByteArrayView data, const QString& where) {
     if (!data.isValidUtf8())
@@ -286,6 +281,24 @@ bool StarDictReader::meanings(size_t i, Word& word, bool count) {
     };
     qsizetype pos = 0;
     const qsizetype size = data.size();
+    // A lower-case type ends at a NUL; any other carries its size first.
+    const auto readPart = [&](char type) {
+        if (type >= 'a' && type <= 'z') {
+            const qsizetype nul = data.indexOf('\0', pos);
+            if (nul < 0)
+                throw cut();
+            part(type, QByteArrayView(data).sliced(pos, nul - pos));
+            pos = nul + 1;
+        } else {
+            if (pos + 4 > size)
+                throw cut();
+            const quint32 length = be32(data.constData() + pos);
+            if (length > quint64(size - pos - 4))
+                throw cut();
+            part(type, QByteArrayView(data).sliced(pos + 4, qsizetype(length)));
+            pos += 4 + qsizetype(length);
+        }
+    };
     // With sametypesequence the types are given once, and the last part
     // carries neither its NUL nor its size.
     if (!sameTypes_.isEmpty()) {
@@ -295,39 +308,15 @@ bool StarDictReader::meanings(size_t i, Word& word, bool count) {
             if (last) {
                 part(type, QByteArrayView(data).sliced(pos));
                 pos = size;
-            } else if (type >= 'a' && type <= 'z') {
-                const qsizetype nul = data.indexOf('\0', pos);
-                if (nul < 0)
-                    throw cut();
-                part(type, QByteArrayView(data).sliced(pos, nul - pos));
-                pos = nul + 1;
             } else {
-                if (pos + 4 > size)
-                    throw cut();
-                const quint32 length = be32(data.constData() + pos);
-                if (length > quint64(size - pos - 4))
-                    throw cut();
-                part(type, QByteArrayView(data).sliced(pos + 4, qsizetype(length)));
-                pos += 4 + qsizetype(length);
+                readPart(type);
             }
         }
     } else {
         while (pos < size) {
             const char type = data[pos++];
-            if (type >= 'a' && type <= 'z') {
-                const qsizetype nul = data.indexOf('\0', pos);
-                if (nul < 0)
-                    throw cut();
-                part(type, QByteArrayView(data).sliced(pos, nul - pos));
-                pos = nul + 1;
-            } else if (type >= 'A' && type <= 'Z') {
-                if (pos + 4 > size)
-                    throw cut();
-                const quint32 length = be32(data.constData() + pos);
-                if (length > quint64(size - pos - 4))
-                    throw cut();
-                part(type, QByteArrayView(data).sliced(pos + 4, qsizetype(length)));
-                pos += 4 + qsizetype(length);
+            if ((type >= 'a' && type <= 'z') || (type >= 'A' && type <= 'Z')) {
+                readPart(type);
             } else {
                 throw Error(QStringLiteral("%1: its article has a part of unknown type 0x%2")
                                 .arg(where)
@@ -388,8 +377,7 @@ QStringList starDictFiles(const QString& ifoPath) {
 }
 
 void writeStarDict(const QString& ifoPath, WordList& words, const DictionaryInfo& info) {
-    QStringList faults;
-    qsizetype faultCount = 0;
+    WordFaults faults;
     for (qsizetype i = 0; i < words.size(); ++i) {
         QString fault;
         const QByteArrayView k = words.kelime(i);
@@ -400,18 +388,10 @@ void writeStarDict(const QString& ifoPath, WordList& words, const DictionaryInfo
                 QStringLiteral("the headword is %1 bytes long; StarDict allows 255").arg(k.size());
         else if (words.anlam1(i).contains('\0') || words.anlam2(i).contains('\0'))
             fault = QStringLiteral("a meaning holds a NUL character, which StarDict cannot carry");
-        if (fault.isEmpty())
-            continue;
-        if (++faultCount <= 20)
-            faults << QStringLiteral("  word %1: %2").arg(quoted(k), fault);
+        if (!fault.isEmpty())
+            faults.add(k, fault);
     }
-    if (faultCount > 0)
-        throw Error(
-            QStringLiteral("%1: %2 words cannot be written as StarDict; nothing written:\n%3%4")
-                .arg(ifoPath)
-                .arg(faultCount)
-                .arg(faults.join(QLatin1Char('\n')))
-                .arg(faultCount > 20 ? QStringLiteral("\n  ...") : QString()));
+    faults.throwIfAny(ifoPath, QStringLiteral("StarDict"));
 
     words.sort([](QByteArrayView a, QByteArrayView b) { return starDictCompare(a, b) < 0; });
 
