@@ -8,6 +8,7 @@
 #include "app/application.h"
 #include "app/windowset.h"
 #include "store/datadir.h"
+#include "support/activate.h"
 #include "support/wordtable.h"
 #include "ui/about/hakkinda_form.h"
 #include "ui/entry/giris_form.h"
@@ -123,20 +124,8 @@ class Access : public QObject {
     // shows, and closes it, whether the checks passed or not.
     void whileShown(kit::Form* form, const std::function<void()>& open,
                     const std::function<void()>& checks) {
-        // The headless platform keeps a window that was hidden as its focus
-        // window and would not activate it again: another window takes the
-        // focus first, and then the main window, as after a real showing.
-        static QWidget* other = [] {
-            auto* w = new QWidget;
-            w->setGeometry(0, 0, 10, 10);
-            return w;
-        }();
-        other->show();
-        other->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(other));
-        other->hide();
-        ana_form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(ana_form));
+        // The main window active first, as after a real showing.
+        QVERIFY(support::activate(ana_form));
 
         bool active = false, ran = false;
         QTimer::singleShot(0, this, [&] {
