@@ -7,9 +7,11 @@
 // each format, exports it (sarvelik-data export TABLE OUT) and imports the
 // export into a new file (sarvelik-data import NEW OUT), each timed whole.
 // An import into a new file ends by building our own meaning index; that
-// part is timed again apart (dropped and built anew on the imported file)
-// and the import's rate is given with and without it. Also checks that the
-// import took every word, so a short run is a test of the tools.
+// part is timed again apart (dropped and built anew on the imported file),
+// and a second import goes into a new file made without the index, so the
+// import's rate is given with and without it. Also checks that the imports
+// took every word, so a short run is a test of the tools.
+#include "store/error.h"
 #include "store/schema.h"
 #include "tools/datacommand.h"
 #include "tools/formats/dictd.h"
@@ -80,6 +82,23 @@ double meaningIndexSeconds(const QString& file) {
     return seconds;
 }
 
+// A new, empty word table without the meaning index, which an import then
+// leaves out: the import's own part, measured whole.
+bool createWithoutMeaningIndex(const QString& file) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(QFile::encodeName(file).constData(), &db) == SQLITE_OK;
+    try {
+        if (ok) {
+            store::createWordTable(db);
+            store::dropMeaningIndex(db);
+        }
+    } catch (const store::Error&) {
+        ok = false;
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -119,37 +138,52 @@ int main(int argc, char** argv) {
     }
 
     std::printf("Processor seconds of this process (user + system), and words per such second.\n");
-    std::printf("%-9s %9s %9s %10s %9s %10s %9s %10s %9s %10s\n", "format", "words", "export s",
-                "export/s", "import s", "import/s", "meaning s", "without/s", "read s", "read/s");
+    std::printf("%-9s %9s %9s %10s %9s %10s %9s %9s %10s %9s %10s\n", "format", "words", "export s",
+                "export/s", "import s", "import/s", "meaning s", "without s", "without/s", "read s",
+                "read/s");
     bool ok = true;
+    const auto importAll = [&](const QString& file, const QString& from) {
+        QString said;
+        const double seconds = runTimed({"import", file, from}, said);
+        if (seconds < 0 || !said.contains(QStringLiteral("%1 words added").arg(words))) {
+            std::fprintf(stderr, "import of %s: %s", qPrintable(from), qPrintable(said));
+            ok = false;
+        }
+        return seconds;
+    };
     for (const QString& suffix : {QStringLiteral("ifo"), QStringLiteral("index")}) {
-        const QString out =
-            QDir(dir).filePath(QStringLiteral("export-%1.%2").arg(words).arg(suffix));
+        const bool stardict = suffix == QLatin1String("ifo");
+        // Each format in its own files: both would write export-N.dict.dz.
+        const QString out = QDir(dir).filePath(QStringLiteral("export-%1-%2.%3")
+                                                   .arg(words)
+                                                   .arg(stardict ? "stardict" : "dictd", suffix));
         const QString back =
             QDir(dir).filePath(QStringLiteral("import-%1-%2.db").arg(words).arg(suffix));
+        const QString bare =
+            QDir(dir).filePath(QStringLiteral("import-%1-%2-bare.db").arg(words).arg(suffix));
         QFile::remove(back);
+        QFile::remove(bare);
         QString said;
         const double exportSeconds = runTimed({"export", "--force", table, out}, said);
         if (exportSeconds < 0) {
             std::fprintf(stderr, "%s", qPrintable(said));
             return 1;
         }
-        const double importSeconds = runTimed({"import", back, out}, said);
-        if (importSeconds < 0 ||
-            !said.contains(QStringLiteral(" %1 words added").arg(words).mid(1))) {
-            std::fprintf(stderr, "import of %s: %s", qPrintable(out), qPrintable(said));
-            ok = false;
-        }
+        const double importSeconds = importAll(back, out);
         const double indexSeconds = meaningIndexSeconds(back);
-        const Timed read = suffix == QLatin1String("ifo") ? readOnly<formats::StarDictReader>(out)
-                                                          : readOnly<formats::DictdReader>(out);
-        std::printf("%-9s %9lld %9.2f %10.0f %9.2f %10.0f %9.2f %10.0f %9.2f %10.0f\n",
-                    suffix == QLatin1String("ifo") ? "StarDict" : "dictd", words, exportSeconds,
+        double withoutSeconds = -1;
+        if (createWithoutMeaningIndex(bare))
+            withoutSeconds = importAll(bare, out);
+        const Timed read =
+            stardict ? readOnly<formats::StarDictReader>(out) : readOnly<formats::DictdReader>(out);
+        std::printf("%-9s %9lld %9.2f %10.0f %9.2f %10.0f %9.2f %9.2f %10.0f %9.2f %10.0f\n",
+                    stardict ? "StarDict" : "dictd", words, exportSeconds,
                     double(words) / exportSeconds, importSeconds, double(words) / importSeconds,
-                    indexSeconds, double(words) / (importSeconds - indexSeconds), read.cpu,
+                    indexSeconds, withoutSeconds, double(words) / withoutSeconds, read.cpu,
                     double(words) / read.cpu);
         std::fflush(stdout);
         QFile::remove(back);
+        QFile::remove(bare);
     }
     return ok ? 0 : 1;
 }

@@ -27,20 +27,20 @@ char32_t lowerSlow(char32_t c) {
 }
 
 // The letters of one- and two-byte UTF-8, where nearly all text lies, from a
-// table.
+// table of the slow rule.
 constexpr char32_t kTableSize = 0x800;
-const std::array<char32_t, kTableSize>& lowerTable() {
+template <char32_t (*slow)(char32_t)> char32_t fromTable(char32_t c) {
     static const auto table = [] {
         std::array<char32_t, kTableSize> t{};
-        for (char32_t c = 0; c < kTableSize; ++c)
-            t[c] = lowerSlow(c);
+        for (char32_t i = 0; i < kTableSize; ++i)
+            t[i] = slow(i);
         return t;
     }();
-    return table;
+    return c < kTableSize ? table[c] : slow(c);
 }
 
 char32_t lowerChar(char32_t c) {
-    return c < kTableSize ? lowerTable()[c] : lowerSlow(c);
+    return fromTable<lowerSlow>(c);
 }
 
 // What LIKE compares: the lower-cased letter, with ı taken for i and the
@@ -60,18 +60,8 @@ char32_t likeFoldSlow(char32_t c) {
     }
 }
 
-const std::array<char32_t, kTableSize>& likeTable() {
-    static const auto table = [] {
-        std::array<char32_t, kTableSize> t{};
-        for (char32_t c = 0; c < kTableSize; ++c)
-            t[c] = likeFoldSlow(c);
-        return t;
-    }();
-    return table;
-}
-
 char32_t likeFold(char32_t c) {
-    return c < kTableSize ? likeTable()[c] : likeFoldSlow(c);
+    return fromTable<likeFoldSlow>(c);
 }
 
 // One code point from UTF-8; a broken sequence gives U+FFFD for one byte.
