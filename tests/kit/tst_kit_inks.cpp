@@ -19,8 +19,7 @@ double luminance(const QColor& c) {
     auto channel = [](double v) {
         return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
     };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-           0.0722 * channel(c.blueF());
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 
 double contrast(const QColor& a, const QColor& b) {
@@ -35,12 +34,9 @@ QPalette lightPalette() {
 QPalette darkPalette() {
     QPalette p = lightPalette();
     const QList<std::pair<QPalette::ColorRole, QColor>> roles = {
-        {QPalette::Window, QColor(0x35, 0x35, 0x35)},
-        {QPalette::WindowText, Qt::white},
-        {QPalette::Base, QColor(0x2a, 0x2a, 0x2a)},
-        {QPalette::Text, Qt::white},
-        {QPalette::Button, QColor(0x35, 0x35, 0x35)},
-        {QPalette::ButtonText, Qt::white},
+        {QPalette::Window, QColor(0x35, 0x35, 0x35)}, {QPalette::WindowText, Qt::white},
+        {QPalette::Base, QColor(0x2a, 0x2a, 0x2a)},   {QPalette::Text, Qt::white},
+        {QPalette::Button, QColor(0x35, 0x35, 0x35)}, {QPalette::ButtonText, Qt::white},
     };
     for (const auto& [role, color] : roles)
         p.setColor(role, color);
@@ -98,14 +94,19 @@ private slots:
     void inksOnTheFace_data() {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("control");
-        QTest::addColumn<QColor>("color");  // as the window is designed
+        QTest::addColumn<QColor>("color");   // as the window is designed
         QTest::addColumn<double>("minimum"); // contrast with the face on a dark palette
 
-        QTest::newRow("search heading") << "ara_form" << "Label3" << QColor(0, 128, 128) << 4.5;
-        QTest::newRow("search mode") << "ara_form" << "Label2" << QColor(128, 0, 0) << 4.5;
-        QTest::newRow("search box label") << "ara_form" << "Label1" << QColor(0, 0, 128) << 4.5;
-        QTest::newRow("search rule") << "ara_form" << "Shape1" << QColor(0, 0, 0) << 3.0;
-        QTest::newRow("entry heading") << "giris_form" << "Label3" << QColor(0, 128, 128) << 4.5;
+        QTest::newRow("search heading") << "ara_form"
+                                        << "Label3" << QColor(0, 128, 128) << 4.5;
+        QTest::newRow("search mode") << "ara_form"
+                                     << "Label2" << QColor(128, 0, 0) << 4.5;
+        QTest::newRow("search box label") << "ara_form"
+                                          << "Label1" << QColor(0, 0, 128) << 4.5;
+        QTest::newRow("search rule") << "ara_form"
+                                     << "Shape1" << QColor(0, 0, 0) << 3.0;
+        QTest::newRow("entry heading") << "giris_form"
+                                       << "Label3" << QColor(0, 128, 128) << 4.5;
     }
 
     void inksOnTheFace() {
