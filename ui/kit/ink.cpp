@@ -59,6 +59,8 @@ void applyInks(QWidget* window) {
         const QColor ink = control->property("ink").value<QColor>();
         const bool text = control->metaObject()->indexOfProperty("text") >= 0;
         const double reach = text ? 4.5 : 3.0;
+        // The design's own colour stays while it reaches 3:1: its teal
+        // heading has only 4.2:1 on a light face.
         // Only the foreground is set, so every other role still follows the
         // window's palette.
         QPalette palette;
