@@ -1,6 +1,7 @@
 #include "form.h"
 
 #include "guard.h"
+#include "ink.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -55,6 +56,8 @@ void Form::created() {
         wrapInScrollArea();
     setFixedSize(clientWidth_, clientHeight_);
     move(left_, top_);
+    created_ = true;
+    applyInks(this);
     if (keyPreview_)
         qApp->installEventFilter(this);
 
@@ -204,6 +207,15 @@ void Form::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous() && OnShow)
         guard(OnShow);
+}
+
+// The inks of the description are dark colours for a light face; a dark
+// palette, now or later, would leave them unreadable.
+void Form::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (created_ &&
+        (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
+        applyInks(this);
 }
 
 bool Form::eventFilter(QObject* watched, QEvent* event) {

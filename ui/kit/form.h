@@ -84,6 +84,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -92,7 +93,7 @@ private:
 
     int left_ = 0, top_ = 0, clientWidth_ = 0, clientHeight_ = 0, tag_ = 0;
     QString borderStyle_ = QStringLiteral("bsDialog");
-    bool keyPreview_ = false, autoScroll_ = false;
+    bool keyPreview_ = false, autoScroll_ = false, created_ = false;
     int modalResult_ = mrNone;
     QEventLoop* loop_ = nullptr;
     bool endingProgram_ = false; // a request to end the program came during the showing
