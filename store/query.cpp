@@ -193,11 +193,11 @@ private:
     }
 
     // Before this program writes a row, keep what the answer set holds of it.
+    // A row outside the answer is kept too: one read, where looking it up
+    // would walk an answer of up to every word.
     void pin(qint64 id) {
-        if (pinned_.contains(id) ||
-            std::find(rowids_->begin(), rowids_->end(), id) == rowids_->end())
-            return;
-        pinned_.insert(id, fetch(id));
+        if (!pinned_.contains(id))
+            pinned_.insert(id, fetch(id));
     }
 
     std::shared_ptr<Database> db_;

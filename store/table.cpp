@@ -2,6 +2,7 @@
 // with the records themselves read as they are shown.
 
 #include "dataset_p.h"
+#include "roworder.h"
 #include "schema.h"
 
 #include <QCache>
@@ -91,26 +92,25 @@ public:
         reload();
     }
 
-    qsizetype count() const override { return qsizetype(ids_.size()); }
+    qsizetype count() const override { return ids_.size(); }
 
     QVariantList row(qsizetype pos) override {
-        const qint64 id = ids_[size_t(pos)];
+        const qint64 id = ids_.at(pos);
         return cachedRow(cache_, id, fields.size(), [&] { return fetch(id); });
     }
 
     void reload() override {
-        std::vector<qint64> ids;
+        ids_.clear();
         Statement st = db_->prepare(orderSql_);
         while (st.step())
-            ids.push_back(st.int64(0));
-        ids_ = std::move(ids);
+            ids_.append(st.int64(0));
         cache_.clear();
     }
 
     bool canModify() const override { return !db_->readOnly(); }
 
     QVariantList reread(qsizetype pos) override {
-        const qint64 id = ids_[size_t(pos)];
+        const qint64 id = ids_.at(pos);
         cache_.remove(id);
         QVariantList values = fetch(id);
         if (values.isEmpty())
@@ -123,7 +123,7 @@ public:
                      const QList<bool>& dirty) override {
         if (dirty[word_])
             checkHeadword(values);
-        const qint64 id = ids_[size_t(pos)];
+        const qint64 id = ids_.at(pos);
         QStringList set, same;
         for (qsizetype i = 0; i < fields.size(); ++i) {
             if (dirty[i])
@@ -147,7 +147,7 @@ public:
         if (sqlite3_changes(db_->handle()) == 0)
             throw ConflictError(db_->error(kConflict).message());
         cache_.remove(id);
-        ids_.erase(ids_.begin() + pos);
+        ids_.erase(pos);
         return place(id);
     }
 
@@ -182,16 +182,16 @@ public:
     }
 
     void remove(qsizetype pos) override {
-        const qint64 id = ids_[size_t(pos)];
+        const qint64 id = ids_.at(pos);
         Statement st = db_->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(table_));
         st.bind(1, id);
         db_->aboutToWrite(id);
         st.step(); // a row already gone deletes nothing, and that is fine
         cache_.remove(id);
-        ids_.erase(ids_.begin() + pos);
+        ids_.erase(pos);
     }
 
-    void forget(qsizetype pos) override { cache_.remove(ids_[size_t(pos)]); }
+    void forget(qsizetype pos) override { cache_.remove(ids_.at(pos)); }
 
     qsizetype find(int field, const QString& text) override {
         if (field != word_)
@@ -202,7 +202,7 @@ public:
         // for the next row still there, which keeps the order to search.
         const auto present = [&](qsizetype at) {
             for (; at < count(); ++at) {
-                if (SortPos p = sortPos(ids_[size_t(at)]); !p.gone)
+                if (SortPos p = sortPos(ids_.at(at)); !p.gone)
                     return std::pair{at, p};
             }
             return std::pair{count(), SortPos{}};
@@ -223,17 +223,16 @@ public:
         return -1;
     }
 
-    qint64 identity(qsizetype pos) const override { return ids_[size_t(pos)]; }
+    qint64 identity(qsizetype pos) const override { return ids_.at(pos); }
 
     qsizetype positionOf(qint64 id, qsizetype hint) const override {
         // After one record moved, the others stand within one row of where
         // they were.
         for (qsizetype at : {hint, hint - 1, hint + 1}) {
-            if (at >= 0 && at < count() && ids_[size_t(at)] == id)
+            if (at >= 0 && at < count() && ids_.at(at) == id)
                 return at;
         }
-        const auto it = std::find(ids_.begin(), ids_.end(), id);
-        return it == ids_.end() ? -1 : qsizetype(it - ids_.begin());
+        return ids_.find(id);
     }
 
 private:
@@ -272,12 +271,12 @@ private:
         qsizetype lo = 0, hi = count();
         while (lo < hi) {
             const qsizetype mid = lo + (hi - lo) / 2;
-            if (sortPos(ids_[size_t(mid)]) < target)
+            if (sortPos(ids_.at(mid)) < target)
                 lo = mid + 1;
             else
                 hi = mid;
         }
-        ids_.insert(ids_.begin() + lo, id);
+        ids_.insert(lo, id);
         return lo;
     }
 
@@ -286,7 +285,7 @@ private:
     QStringList quotedFields_;
     QString rowSql_, wordSql_, orderSql_;
     int word_ = -1;
-    std::vector<qint64> ids_;
+    RowOrder ids_;
     mutable QCache<qint64, QVariantList> cache_{256};
 };
 

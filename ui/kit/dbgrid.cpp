@@ -356,7 +356,9 @@ void DBGrid::applyMetrics(bool force) {
     const QFontMetrics fm(font());
     const int rowHeight = fm.height() + 3 + ((options_ & dgRowLines) ? 1 : 0);
     verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setDefaultSectionSize(rowHeight);
+    // Setting it walks every row's section, even to the same height.
+    if (verticalHeader()->defaultSectionSize() != rowHeight)
+        verticalHeader()->setDefaultSectionSize(rowHeight);
 
     zeroWidth_ = fm.horizontalAdvance(QLatin1Char('0'));
     store::Dataset* ds = dataSet();

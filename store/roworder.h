@@ -1,0 +1,34 @@
+// The entry view's order: every rowid of the word table, by position.
+//
+// Kept in blocks of a few thousand, so that a write, which takes a row out
+// of the order and puts it back at its new place, moves a block's worth of
+// rowids and not up to the whole table's (80 MB at ten million words).
+#pragma once
+
+#include <QtGlobal>
+#include <vector>
+
+namespace store {
+
+class RowOrder {
+public:
+    void clear();
+    void append(qint64 id); // at the end, as the order is read
+    qsizetype size() const { return size_; }
+    qint64 at(qsizetype pos) const;
+    void insert(qsizetype pos, qint64 id);
+    void erase(qsizetype pos);
+    // The position of id, or -1: a walk through every block.
+    qsizetype find(qint64 id) const;
+
+private:
+    // The block holding pos, and pos inside it.
+    std::pair<size_t, size_t> locate(qsizetype pos) const;
+    void renumberFrom(size_t block);
+
+    std::vector<std::vector<qint64>> blocks_;
+    std::vector<qsizetype> starts_; // the position of each block's first rowid
+    qsizetype size_ = 0;
+};
+
+} // namespace store
