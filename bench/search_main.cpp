@@ -27,6 +27,7 @@
 #include "ui/search/ara_form.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <cstdio>
@@ -171,6 +172,24 @@ struct Run {
                         {-1, -1}, QStringLiteral("the rest is Edit1Change: query, count, status"));
     }
 
+    // The first search by meaning, typed half a second after the window
+    // opened in that mode, as a person would: the window reads the meanings
+    // ahead meanwhile. The samples below then find them read.
+    void firstAfterIdle(const QString& text) {
+        form->hide();
+        form->setTag(store::ByMeaning);
+        showNow(form); // FormShow
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        edit->clear();
+        const std::vector<double> t{timeMs([&] { type(text); })};
+        report.addTimed(QStringLiteral("search window"),
+                        QStringLiteral("first meaning search, 0.5 s after opening by meaning"), t,
+                        {}, {-1, -1}, QStringLiteral("the meanings read ahead meanwhile"));
+    }
+
     void meaningSearch() {
         // Each text after its first two letters, the keystroke before it:
         // two letters are found in a large share of the meanings.
@@ -180,6 +199,8 @@ struct Run {
                 texts << t.left(2);
             texts << t;
         }
+        if (!texts.isEmpty())
+            firstAfterIdle(texts.front());
         std::vector<double> tp, tb, commonP, commonB, rareP, rareB, largeP, largeB;
         std::vector<qint64> counts;
         const int before = mismatches;

@@ -35,6 +35,10 @@ struct Database::Impl {
     qint64 meaningsChanges = -1;
     std::vector<qint64> touched; // rows of the word table this connection wrote since
     bool touchedMany = false;
+    // A read of the meanings begun ahead, and the state of the file it began in.
+    std::unique_ptr<FoldedMeanings> pending;
+    qint64 pendingVersion = -1;
+    qint64 pendingChanges = -1;
 
     qint64 dataVersion();
 };
@@ -76,7 +80,7 @@ Database::Database(const QString& directory)
         handle(),
         [](void* impl, int, const char* database, const char* table, sqlite3_int64 rowid) {
             auto* i = static_cast<Impl*>(impl);
-            if (!i->meanings || std::strcmp(database, "main") != 0 ||
+            if ((!i->meanings && !i->pending) || std::strcmp(database, "main") != 0 ||
                 sqlite3_stricmp(table, kTableName) != 0)
                 return;
             if (i->touched.size() >= 4096)
@@ -154,50 +158,77 @@ std::shared_ptr<const std::vector<qint64>> Database::keptRowidsIfCurrent(const Q
     return it->rowids;
 }
 
-const FoldedMeanings* Database::foldedMeanings() {
-    // Another program's commit moves data_version: everything is read again.
-    // Our own writes move the count of changes, and the rows are known.
+bool Database::readFoldedMeaningsAhead(int milliseconds) {
+    // Another program's commit moves data_version: a read begun before it
+    // starts again. Our own writes meanwhile are noted as touched rows.
     const qint64 version = d->dataVersion();
-    const qint64 changes = sqlite3_total_changes64(handle());
-    const bool judged = d->meanings || d->meaningsTooLarge;
-    if (judged && version == d->meaningsVersion && changes == d->meaningsChanges)
-        return d->meanings.get();
+    if ((d->meanings || d->meaningsTooLarge) && version == d->meaningsVersion)
+        return true;
     try {
-        if (judged && version == d->meaningsVersion) {
-            if (d->meaningsTooLarge) {
-                // A few words more or less do not change that verdict.
-                d->meaningsChanges = changes;
-                return nullptr;
-            }
-            const bool updated =
-                !d->touchedMany && !d->touched.empty() && d->meanings->update(handle(), d->touched);
+        if (!d->pending || d->pendingVersion != version) {
+            d->pending.reset();
             d->touched.clear();
             d->touchedMany = false;
-            if (updated) {
+            const qint64 changes = sqlite3_total_changes64(handle());
+            const qint64 estimate = FoldedMeanings::estimateBytes(handle());
+            if (estimate < 0 || estimate > kFoldedMeaningsBudget) {
+                d->meanings.reset();
+                d->meaningsTooLarge = true;
+                d->meaningsVersion = version;
                 d->meaningsChanges = changes;
-                return d->meanings.get();
+                return true;
             }
+            d->pending = std::make_unique<FoldedMeanings>();
+            d->pending->begin(handle(), estimate);
+            d->pendingVersion = version;
+            d->pendingChanges = changes;
         }
-        d->meanings.reset();
-        d->touched.clear();
-        d->touchedMany = false;
-        const qint64 estimate = FoldedMeanings::estimateBytes(handle());
-        d->meaningsTooLarge = estimate < 0 || estimate > kFoldedMeaningsBudget;
-        d->meaningsVersion = version;
-        d->meaningsChanges = changes;
-        if (d->meaningsTooLarge)
-            return nullptr;
-        auto meanings = std::make_unique<FoldedMeanings>();
-        meanings->read(handle(), estimate);
-        d->meanings = std::move(meanings);
+        if (!d->pending->readMore(handle(), milliseconds))
+            return false;
+        d->meanings = std::move(d->pending);
+        d->meaningsTooLarge = false;
+        d->meaningsVersion = d->pendingVersion;
+        d->meaningsChanges = d->pendingChanges;
     } catch (const Error&) {
         // The search falls back to the engine, which reports what is wrong.
+        d->pending.reset();
         d->meanings.reset();
         d->meaningsTooLarge = false;
         d->meaningsVersion = -1;
+    }
+    return true;
+}
+
+const FoldedMeanings* Database::foldedMeanings() {
+    readFoldedMeaningsAhead(-1);
+    const qint64 version = d->dataVersion();
+    const qint64 changes = sqlite3_total_changes64(handle());
+    if (version != d->meaningsVersion || d->meaningsTooLarge) {
+        // A few words more or less do not change that verdict.
+        d->meaningsChanges = changes;
         return nullptr;
     }
-    return d->meanings.get();
+    if (changes == d->meaningsChanges)
+        return d->meanings.get();
+    // Our own writes since: the rows are known.
+    bool updated = false;
+    try {
+        updated =
+            !d->touchedMany && !d->touched.empty() && d->meanings->update(handle(), d->touched);
+    } catch (const Error&) {
+        updated = false;
+    }
+    d->touched.clear();
+    d->touchedMany = false;
+    if (updated) {
+        d->meaningsChanges = changes;
+        return d->meanings.get();
+    }
+    // Too much changed: everything is read again.
+    d->meanings.reset();
+    d->meaningsVersion = -1;
+    readFoldedMeaningsAhead(-1);
+    return version == d->meaningsVersion ? d->meanings.get() : nullptr;
 }
 
 std::shared_ptr<const std::vector<qint64>> Database::keptRowids(const QString& sql) {

@@ -48,6 +48,11 @@ public:
     // they would take more than kFoldedMeaningsBudget (judged once for each
     // state of the file) or cannot be read. Valid until the next call.
     const FoldedMeanings* foldedMeanings();
+    // Reads the folded meanings ahead, for about the given time, so that the
+    // first meaning search finds them read: true when nothing is left to
+    // read (read, judged too large, or unreadable). For idle time; a read
+    // begun here goes on where it stopped while the file stays as it was.
+    bool readFoldedMeaningsAhead(int milliseconds);
 
     // Our own writes: called with a row's rowid just before this program
     // changes or deletes it, so that open results can keep what they showed.

@@ -4,8 +4,10 @@
 #include "schema.h"
 #include "textrules.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <sqlite3.h>
 #include <string_view>
 
@@ -182,29 +184,53 @@ void FoldedMeanings::Block::collect(const Needle& needle, std::vector<qint64>& o
 }
 
 void FoldedMeanings::read(sqlite3* db, qint64 expectedBytes) {
+    begin(db, expectedBytes);
+    readMore(db, -1);
+}
+
+void FoldedMeanings::begin(sqlite3* db, qint64 expectedBytes) {
     main_ = {};
     tail_ = {};
-    const QString table = QLatin1String(kTableName);
+    next_ = std::numeric_limits<qint64>::min();
+    complete_ = false;
     // Room made once: growing by copying would hold two copies at a time.
     // Room reserved but never written takes no memory.
-    {
-        Stmt range(db, QStringLiteral("SELECT max(rowid) - min(rowid) + 1 FROM %1").arg(table));
-        if (range.step() && sqlite3_column_int64(range.st, 0) > 0) {
-            const auto rows = size_t(sqlite3_column_int64(range.st, 0));
-            main_.start.reserve(rows);
-            main_.rowid.reserve(rows);
-        }
+    Stmt range(db, QStringLiteral("SELECT max(rowid) - min(rowid) + 1 FROM %1")
+                       .arg(QLatin1String(kTableName)));
+    if (range.step() && sqlite3_column_int64(range.st, 0) > 0) {
+        const auto rows = size_t(sqlite3_column_int64(range.st, 0));
+        main_.start.reserve(rows);
+        main_.rowid.reserve(rows);
     }
     if (expectedBytes > 0)
         main_.text.reserve(size_t(expectedBytes + expectedBytes / 4));
-    Stmt rows(db, QStringLiteral("SELECT rowid, Anlam1, Anlam2 FROM %1 ORDER BY rowid").arg(table));
-    while (rows.step()) {
+}
+
+bool FoldedMeanings::readMore(sqlite3* db, qint64 milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    // A statement of its own each time: none stays pending between steps.
+    Stmt rows(db, QStringLiteral("SELECT rowid, Anlam1, Anlam2 FROM %1 WHERE rowid >= ?1 "
+                                 "ORDER BY rowid")
+                      .arg(QLatin1String(kTableName)));
+    sqlite3_bind_int64(rows.st, 1, next_);
+    for (int n = 1; !complete_; ++n) {
+        if (!rows.step()) {
+            complete_ = true;
+            break;
+        }
+        const qint64 id = sqlite3_column_int64(rows.st, 0);
         const std::string_view a1 = rows.text(1);
         const std::string_view a2 = rows.text(2);
-        main_.add(sqlite3_column_int64(rows.st, 0), a1.data(), a1.size(), a2.data(), a2.size());
+        main_.add(id, a1.data(), a1.size(), a2.data(), a2.size());
         if (main_.text.size() > 0xF0000000u)
             throw Error(QStringLiteral("the meanings are too large to hold in memory"));
+        complete_ = id == std::numeric_limits<qint64>::max();
+        next_ = complete_ ? id : id + 1;
+        if (milliseconds >= 0 && n % 64 == 0 && timer.elapsed() >= milliseconds)
+            break;
     }
+    return complete_;
 }
 
 bool FoldedMeanings::update(sqlite3* db, const std::vector<qint64>& rowids) {

@@ -36,6 +36,12 @@ public:
 
     // Reads the meanings of every row. Throws store::Error.
     void read(sqlite3* db, qint64 expectedBytes = 0);
+    // The same in steps, for idle time: begin() makes room, readMore() reads
+    // the rows after those read so far for about the given time (no limit
+    // when negative) and is true once every row is in. The caller sees that
+    // the file stays as it was between the steps. Throw store::Error.
+    void begin(sqlite3* db, qint64 expectedBytes);
+    bool readMore(sqlite3* db, qint64 milliseconds);
     // Reads the given rows again (a row gone is dropped). False when enough
     // has changed that reading everything again is better.
     bool update(sqlite3* db, const std::vector<qint64>& rowids);
@@ -56,8 +62,10 @@ private:
         void kill(size_t row);
         void collect(const Needle& needle, std::vector<qint64>& out) const;
     };
-    Block main_; // in rowid order
-    Block tail_; // rows read again since, in no order
+    Block main_;      // in rowid order
+    Block tail_;      // rows read again since, in no order
+    qint64 next_ = 0; // the rowid readMore() goes on from
+    bool complete_ = false;
 };
 
 } // namespace store

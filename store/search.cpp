@@ -239,4 +239,12 @@ void setSearchStatement(Query& query, const SearchStatement& statement, SearchWa
     }
 }
 
+bool readAheadForMeaningSearch(const QString& directory, int milliseconds) {
+    try {
+        return Database::open(directory)->readFoldedMeaningsAhead(milliseconds);
+    } catch (const Error&) {
+        return true; // the search itself reports what is wrong
+    }
+}
+
 } // namespace store

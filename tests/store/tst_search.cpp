@@ -265,6 +265,57 @@ private slots:
         QCOMPARE(held("ır"), QStringList({"a", "f"}));
     }
 
+    // Meanings read ahead in slices (64 rows each with no time to spare),
+    // with our own writes on rows read and not yet read between the slices
+    // and another program's commit that starts the read again.
+    void meaningsReadAheadFollowWrites() {
+        QTemporaryDir dir;
+        QList<Word> words;
+        for (int i = 1; i <= 300; ++i)
+            words.append({QStringLiteral("w%1").arg(i, 3, 10, QLatin1Char('0')),
+                          QStringLiteral("anlam%1 ortak").arg(i), QStringLiteral("İkinci")});
+        makeTable(dir.path(), words);
+        const auto db = store::Database::open(dir.path());
+        const auto answer = [&](const QString& text, store::SearchWay way) {
+            store::Query q(QStringLiteral("Query1"));
+            q.setDatabaseName(dir.path());
+            store::setSearchStatement(q, store::searchStatement(text, store::ByMeaning), way);
+            q.open();
+            return listed(q);
+        };
+        const auto write = [&](const QString& word, const QString& anlam1) {
+            store::Table t(QStringLiteral("Table1"));
+            t.setDatabaseName(dir.path());
+            t.open();
+            QVERIFY(t.locate(K, word));
+            t.edit();
+            t.setFieldText(QStringLiteral("Anlam1"), anlam1);
+            t.post();
+        };
+
+        QVERIFY(!db->readFoldedMeaningsAhead(0));
+        write("w010", "değişti yakın"); // read already
+        write("w250", "değişti uzak");  // not read yet
+        QVERIFY(!db->readFoldedMeaningsAhead(0));
+        Other(tableFile(dir.path()))
+            .exec("UPDATE lekvor_tablo SET Anlam2 = 'başkası' WHERE Kelime = 'w005'");
+        QVERIFY(!db->readFoldedMeaningsAhead(0));
+        write("w020", "değişti sonra");
+        int slices = 0;
+        while (!db->readFoldedMeaningsAhead(0))
+            QVERIFY(++slices < 100);
+
+        for (const QString& text :
+             QStringList{"değişti", "anlam10", "anlam25", "başka", "ortak", "ikinci"}) {
+            const QStringList plain = answer(text, {store::SearchWay::Scan});
+            QCOMPARE(answer(text, {store::SearchWay::Memory}), plain);
+        }
+        QCOMPARE(answer("değişti", {store::SearchWay::Memory}),
+                 QStringList({"w010", "w020", "w250"}));
+        QCOMPARE(answer("başka", {store::SearchWay::Memory}), QStringList({"w005"}));
+        QVERIFY(db->foldedMeanings());
+    }
+
     // So that the comparison above does not agree on a wrong answer.
     void someAnswers() {
         const auto word = [&](const QString& text) {

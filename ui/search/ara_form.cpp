@@ -13,12 +13,18 @@
 #include "ui/kit/guard.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 Tara_form* ara_form = nullptr;
 
+namespace {
+// Short enough that a key pressed meanwhile is not felt to wait.
+constexpr int kReadAheadSliceMs = 10;
+} // namespace
+
 Tara_form::Tara_form(QWidget* parent)
     : kit::Form(parent), Query1(new store::Query(QStringLiteral("Query1"), this)),
-      DataSource1(new kit::DataSource(this)), ui_(new Ui::ara_form) {
+      DataSource1(new kit::DataSource(this)), ui_(new Ui::ara_form), readAhead_(new QTimer(this)) {
     ui_->setupUi(this);
     Query1->setSql(QString::fromLatin1(store::kEmptySearchSql));
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
@@ -32,6 +38,11 @@ Tara_form::Tara_form(QWidget* parent)
     OnKeyPress = [this](QChar& key) { FormKeyPress(key); };
     kit::bind(ui_->Edit1, &QLineEdit::textChanged, this, &Tara_form::Edit1Change);
     kit::bind(ui_->Button1, &QPushButton::clicked, this, &Tara_form::Button1Click);
+    connect(readAhead_, &QTimer::timeout, this, [this] {
+        if (!isVisible() ||
+            store::readAheadForMeaningSearch(Query1->databaseName(), kReadAheadSliceMs))
+            readAhead_->stop();
+    });
 }
 
 Tara_form::~Tara_form() = default;
@@ -50,6 +61,10 @@ void Tara_form::FormShow() {
     ui_->Edit1->setAccessibleDescription(ui_->Label2->text());
     ui_->Edit1->setFocus();
     ui_->Edit1->selectAll();
+    // The first search by meaning reads every word's meanings (a second at a
+    // million words): read them while the user types, a slice at a time.
+    if (tag() == store::ByMeaning)
+        readAhead_->start();
 }
 
 void Tara_form::Edit1Change() {

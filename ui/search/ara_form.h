@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QTimer;
+
 namespace Ui {
 class ara_form;
 }
@@ -34,6 +36,7 @@ private:
     // The controls built from the description; the window owns them, this
     // only names them.
     std::unique_ptr<Ui::ara_form> ui_;
+    QTimer* readAhead_; // reads ahead for the first meaning search in idle time
 };
 
 extern Tara_form* ara_form;
