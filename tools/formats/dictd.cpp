@@ -205,22 +205,8 @@ QByteArray joinMeanings(QByteArrayView anlam1, QByteArrayView anlam2) {
 }
 
 DictdReader::DictdReader(const QString& indexPath) : indexPath_(indexPath) {
-    const QString base = baseOf(indexPath);
-    const QString name = QFileInfo(base).fileName();
-    if (QFileInfo(base + QLatin1String(".dict.dz")).isFile())
-        dictPath_ = base + QLatin1String(".dict.dz");
-    else if (QFileInfo(base + QLatin1String(".dict")).isFile())
-        dictPath_ = base + QLatin1String(".dict");
-    else
-        throw Error(QStringLiteral("%1: the articles are missing: neither %2.dict.dz nor %2.dict "
-                                   "is there")
-                        .arg(indexPath, name));
-    QFile file(indexPath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("%1: %2").arg(indexPath, file.errorString()));
-    index_ = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("%1: %2").arg(indexPath, file.errorString()));
+    dictPath_ = articlePath(baseOf(indexPath), indexPath);
+    index_ = readWhole(indexPath);
     dict_ = std::make_unique<ArticleFile>(dictPath_);
     const qint64 dictSize = dict_->size();
 

@@ -2,6 +2,7 @@
 
 #include "formaterror.h"
 
+#include <QFileInfo>
 #include <thread>
 #include <zlib.h>
 
@@ -130,6 +131,26 @@ QByteArray inflateChunk(const uchar* data, qint64 size, qint64 expected, const Q
 }
 
 } // namespace
+
+QString articlePath(const QString& base, const QString& indexPath) {
+    for (const char* suffix : {".dict.dz", ".dict"}) {
+        if (QFileInfo(base + QLatin1String(suffix)).isFile())
+            return base + QLatin1String(suffix);
+    }
+    throw Error(QStringLiteral("%1: the articles are missing: neither %2.dict.dz nor %2.dict "
+                               "is there")
+                    .arg(indexPath, QFileInfo(base).fileName()));
+}
+
+QByteArray readWhole(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("%1: %2").arg(path, f.errorString()));
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("%1: %2").arg(path, f.errorString()));
+    return data;
+}
 
 bool looksGzipped(const QByteArray& data) {
     return data.size() >= 2 && uchar(data[0]) == 0x1f && uchar(data[1]) == 0x8b;

@@ -60,6 +60,14 @@ QByteArray gunzip(const QByteArray& data, const QString& what);
 // Whether data starts like a gzip stream.
 bool looksGzipped(const QByteArray& data);
 
+// The articles beside an index whose name without its suffix is base:
+// base.dict.dz, else base.dict; throws formats::Error naming the index when
+// neither is there.
+QString articlePath(const QString& base, const QString& indexPath);
+
+// The whole of a file; throws formats::Error naming it.
+QByteArray readWhole(const QString& path);
+
 // Compresses text as a dictzip file (what dictzip(1) writes: chunks of
 // 58315 bytes, each ending in a full flush, their sizes in the header's
 // "RA" field). Text of more than the header can describe (about 1.9 GB)

@@ -18,16 +18,6 @@ QString baseOf(const QString& ifoPath) {
                                                                         : ifoPath;
 }
 
-QByteArray readWhole(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("%1: %2").arg(path, f.errorString()));
-    QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("%1: %2").arg(path, f.errorString()));
-    return data;
-}
-
 quint32 be32(const char* p) {
     const auto* u = reinterpret_cast<const uchar*>(p);
     return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
@@ -155,14 +145,7 @@ StarDictReader::StarDictReader(const QString& ifoPath) : ifo_(ifoPath) {
 
     const QString base = baseOf(ifoPath);
     // The articles first: the index is checked against their size.
-    if (QFileInfo(base + QLatin1String(".dict.dz")).isFile())
-        dictPath_ = base + QLatin1String(".dict.dz");
-    else if (QFileInfo(base + QLatin1String(".dict")).isFile())
-        dictPath_ = base + QLatin1String(".dict");
-    else
-        throw Error(QStringLiteral("%1: the articles are missing: neither %2.dict.dz nor %2.dict "
-                                   "is there")
-                        .arg(ifoPath, QFileInfo(base).fileName()));
+    dictPath_ = articlePath(base, ifoPath);
     dict_ = std::make_unique<ArticleFile>(dictPath_);
 
     if (QFileInfo(base + QLatin1String(".idx")).isFile()) {
