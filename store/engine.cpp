@@ -41,6 +41,7 @@ struct Database::Impl {
     qint64 pendingChanges = -1;
 
     qint64 dataVersion();
+    bool readAhead(qint64 version, int milliseconds);
 };
 
 namespace {
@@ -159,49 +160,53 @@ std::shared_ptr<const std::vector<qint64>> Database::keptRowidsIfCurrent(const Q
 }
 
 bool Database::readFoldedMeaningsAhead(int milliseconds) {
-    // Another program's commit moves data_version: a read begun before it
-    // starts again. Our own writes meanwhile are noted as touched rows.
-    const qint64 version = d->dataVersion();
-    if ((d->meanings || d->meaningsTooLarge) && version == d->meaningsVersion)
+    return d->readAhead(d->dataVersion(), milliseconds);
+}
+
+// Another program's commit moves data_version (version is the file's now): a
+// read begun before it starts again. Our own writes meanwhile are noted as
+// touched rows.
+bool Database::Impl::readAhead(qint64 version, int milliseconds) {
+    if ((meanings || meaningsTooLarge) && version == meaningsVersion)
         return true;
     try {
-        if (!d->pending || d->pendingVersion != version) {
-            d->pending.reset();
-            d->touched.clear();
-            d->touchedMany = false;
-            const qint64 changes = sqlite3_total_changes64(handle());
-            const qint64 estimate = FoldedMeanings::estimateBytes(handle());
+        if (!pending || pendingVersion != version) {
+            pending.reset();
+            touched.clear();
+            touchedMany = false;
+            const qint64 changes = sqlite3_total_changes64(db);
+            const qint64 estimate = FoldedMeanings::estimateBytes(db);
             if (estimate < 0 || estimate > kFoldedMeaningsBudget) {
-                d->meanings.reset();
-                d->meaningsTooLarge = true;
-                d->meaningsVersion = version;
-                d->meaningsChanges = changes;
+                meanings.reset();
+                meaningsTooLarge = true;
+                meaningsVersion = version;
+                meaningsChanges = changes;
                 return true;
             }
-            d->pending = std::make_unique<FoldedMeanings>();
-            d->pending->begin(handle(), estimate);
-            d->pendingVersion = version;
-            d->pendingChanges = changes;
+            pending = std::make_unique<FoldedMeanings>();
+            pending->begin(db, estimate);
+            pendingVersion = version;
+            pendingChanges = changes;
         }
-        if (!d->pending->readMore(handle(), milliseconds))
+        if (!pending->readMore(db, milliseconds))
             return false;
-        d->meanings = std::move(d->pending);
-        d->meaningsTooLarge = false;
-        d->meaningsVersion = d->pendingVersion;
-        d->meaningsChanges = d->pendingChanges;
+        meanings = std::move(pending);
+        meaningsTooLarge = false;
+        meaningsVersion = pendingVersion;
+        meaningsChanges = pendingChanges;
     } catch (const Error&) {
         // The search falls back to the engine, which reports what is wrong.
-        d->pending.reset();
-        d->meanings.reset();
-        d->meaningsTooLarge = false;
-        d->meaningsVersion = -1;
+        pending.reset();
+        meanings.reset();
+        meaningsTooLarge = false;
+        meaningsVersion = -1;
     }
     return true;
 }
 
 const FoldedMeanings* Database::foldedMeanings() {
-    readFoldedMeaningsAhead(-1);
     const qint64 version = d->dataVersion();
+    d->readAhead(version, -1);
     const qint64 changes = sqlite3_total_changes64(handle());
     if (version != d->meaningsVersion || d->meaningsTooLarge) {
         // A few words more or less do not change that verdict.
@@ -227,7 +232,7 @@ const FoldedMeanings* Database::foldedMeanings() {
     // Too much changed: everything is read again.
     d->meanings.reset();
     d->meaningsVersion = -1;
-    readFoldedMeaningsAhead(-1);
+    d->readAhead(version, -1);
     return version == d->meaningsVersion ? d->meanings.get() : nullptr;
 }
 
