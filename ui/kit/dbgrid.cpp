@@ -188,7 +188,9 @@ public:
         setFixedWidth(kIndicatorWidth);
     }
 
-    QSize sizeHint() const override { return {kIndicatorWidth, QHeaderView::sizeHint().height()}; }
+    // Qt's own hint asks the model about two hundred rows after every reset,
+    // a good part of a search keystroke; the column's size is fixed anyway.
+    QSize sizeHint() const override { return {kIndicatorWidth, defaultSectionSize()}; }
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
