@@ -14,11 +14,27 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace store {
 namespace {
 
 constexpr char kEnd = char(0xFF); // ends every field; never in UTF-8
+
+// Asks for large pages under the room reserved for the meanings. Touching a
+// hundred megabytes page by page costs a third of the read in page faults;
+// in 2 MB pages almost nothing. Only a hint: without it the read is slower.
+void preferLargePages([[maybe_unused]] const void* begin, [[maybe_unused]] size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(begin) + bytes) & ~(kLarge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
 
 struct Stmt {
     sqlite3* db;
@@ -202,8 +218,10 @@ void FoldedMeanings::begin(sqlite3* db, qint64 expectedBytes) {
         main_.start.reserve(rows);
         main_.rowid.reserve(rows);
     }
-    if (expectedBytes > 0)
+    if (expectedBytes > 0) {
         main_.text.reserve(size_t(expectedBytes + expectedBytes / 4));
+        preferLargePages(main_.text.data(), main_.text.capacity());
+    }
 }
 
 bool FoldedMeanings::readMore(sqlite3* db, qint64 milliseconds) {

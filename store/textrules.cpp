@@ -5,6 +5,8 @@
 #include <QChar>
 #include <QList>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
@@ -290,21 +292,63 @@ bool likeMatch(const QString& pattern, const QString& text, char32_t escape) {
     return match(tokens, folded);
 }
 
+// A letter of two-byte UTF-8 (U+0080 to U+07FF) folded, as UTF-8 of one to
+// three bytes (Ⱥ's small letter lies beyond).
+struct FoldedUtf8 {
+    char bytes[4];
+    int size;
+};
+const std::array<FoldedUtf8, kTableSize>& twoByteFolds() {
+    static const auto table = [] {
+        std::array<FoldedUtf8, kTableSize> t{};
+        for (char32_t c = 0; c < kTableSize; ++c)
+            t[c].size = int(encode(likeFold(c), t[c].bytes) - t[c].bytes);
+        return t;
+    }();
+    return table;
+}
+
 void appendLikeFolded(std::string& out, const char* text, size_t bytes) {
     // A folded letter takes at most 4 bytes, a broken byte's U+FFFD 3. The
-    // room is made in a buffer of its own, so that out is only written once.
+    // room is made in a buffer of its own, so that out is only written once;
+    // its slack lets a two-byte letter's fold be copied as a whole word.
     thread_local std::string buffer;
-    if (buffer.size() < 3 * bytes + 4)
-        buffer.resize(3 * bytes + 4);
+    if (buffer.size() < 3 * bytes + 8)
+        buffer.resize(3 * bytes + 8);
+    const auto& folds = twoByteFolds();
     char* const begin = buffer.data();
     char* o = begin;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const auto* end = p + bytes;
+    constexpr quint64 kHigh = 0x8080808080808080u;
     while (p < end) {
+        // Most of a meaning is ASCII: eight bytes at a time, A to Z made
+        // small, up to the first byte that is not (the first in memory is
+        // the lowest on a little-endian machine). A sum carries only into the
+        // bytes after such a byte, which are written again later.
+        if (std::endian::native == std::endian::little && end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            const quint64 high = word & kHigh;
+            const quint64 fromA = word + 0x3F3F3F3F3F3F3F3Fu; // 'A' + 0x3F = 0x80
+            const quint64 pastZ = word + 0x2525252525252525u; // 'Z' + 0x26 = 0x80
+            word |= (fromA & ~pastZ & kHigh) >> 2;            // + 0x20
+            std::memcpy(o, &word, 8);
+            const int ascii = high ? std::countr_zero(high) / 8 : 8;
+            p += ascii;
+            o += ascii;
+            if (ascii == 8)
+                continue;
+        }
         const unsigned char b = *p;
         if (b < 0x80) {
             ++p;
             *o++ = char((b >= 'A' && b <= 'Z') ? b + 32 : b); // I too: ı is i here
+        } else if ((b & 0xE0) == 0xC0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            const FoldedUtf8& f = folds[((b & 0x1F) << 6) | (p[1] & 0x3F)];
+            std::memcpy(o, f.bytes, 4);
+            o += f.size;
+            p += 2;
         } else {
             o = encode(likeFold(decode(p, end)), o);
         }

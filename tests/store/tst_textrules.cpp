@@ -5,6 +5,7 @@
 #include "store/error.h"
 #include "store/textrules.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 #include <sqlite3.h>
 
@@ -200,6 +201,61 @@ private slots:
         const QString text = QString(32767, QChar(0x015F)); // ş
         QCOMPARE(sql(QStringLiteral("SELECT ?1 LIKE ?2"), {text, "%" + text + "%"}), "1");
         QCOMPARE(sql(QStringLiteral("SELECT ?1 LIKE ?2"), {text, "%" + text + "x%"}), "0");
+    }
+
+    // Meanings are folded eight bytes at a time where they are ASCII, and
+    // two-byte letters through a table: whatever the mix and the alignment,
+    // a text folds as its letters do one by one.
+    void likeFoldedTextIsItsLetters() {
+        const QList<QByteArray> letters = {
+            "A",
+            "Z",
+            "I",
+            "a",
+            "z",
+            "@",
+            "[",
+            "`",
+            "{",
+            "\x7f",
+            "Kelime ",
+            "0189",
+            " ",
+            "\xc3\x87",
+            "\xc3\xa7",
+            "\xc4\xb0",
+            "\xc4\xb1",
+            "\xc5\x9e",
+            "\xc3\xa2",
+            "\xc3\x8e",         // Ç ç İ ı Ş â Î
+            "\xc8\xba",         // Ⱥ, whose small letter takes three bytes
+            "\xe2\x82\xac",     // €
+            "\xf0\x90\x90\x80", // a capital beyond 16 bits
+            "\xff",
+            "\xc3",
+            "\xe2\x82",
+            "\xc0\x80", // broken and overlong
+        };
+        QRandomGenerator random(7);
+        for (int n = 0; n < 3000; ++n) {
+            QByteArray text;
+            QByteArray oneByOne;
+            for (int i = random.bounded(48); i > 0; --i) {
+                const QByteArray& letter = letters[random.bounded(int(letters.size()))];
+                std::string folded;
+                store::appendLikeFolded(folded, letter.constData(), size_t(letter.size()));
+                text += letter;
+                oneByOne += QByteArray::fromStdString(folded);
+            }
+            std::string folded = "kept ";
+            store::appendLikeFolded(folded, text.constData(), size_t(text.size()));
+            QCOMPARE(QByteArray::fromStdString(folded), "kept " + oneByOne);
+        }
+        const QByteArray text = QStringLiteral("ÇIİıâÂ ABCDEFGHIJKLMNOPQRSTUVWXYZ[@` Ⱥ").toUtf8();
+        std::string folded;
+        store::appendLikeFolded(folded, text.constData(), size_t(text.size()));
+        QCOMPARE(QString::fromStdString(folded),
+                 QStringLiteral("çiiiaa abcdefghijklmnopqrstuvwxyz[@` \u2c65"));
     }
 
     void dataDirectory_data() {
