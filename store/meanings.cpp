@@ -200,11 +200,6 @@ void FoldedMeanings::Block::collect(const Needle& needle, std::vector<qint64>& o
     }
 }
 
-void FoldedMeanings::read(sqlite3* db, qint64 expectedBytes) {
-    begin(db, expectedBytes);
-    readMore(db, -1);
-}
-
 void FoldedMeanings::begin(sqlite3* db, qint64 expectedBytes) {
     main_ = {};
     tail_ = {};

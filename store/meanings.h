@@ -34,12 +34,11 @@ public:
     // sample of its rows; -1 when the table cannot be read.
     static qint64 estimateBytes(sqlite3* db);
 
-    // Reads the meanings of every row. Throws store::Error.
-    void read(sqlite3* db, qint64 expectedBytes = 0);
-    // The same in steps, for idle time: begin() makes room, readMore() reads
-    // the rows after those read so far for about the given time (no limit
-    // when negative) and is true once every row is in. The caller sees that
-    // the file stays as it was between the steps. Throw store::Error.
+    // Reads the meanings of every row, in steps that fit idle time: begin()
+    // makes room, readMore() reads the rows after those read so far for
+    // about the given time (no limit when negative) and is true once every
+    // row is in. The caller sees that the file stays as it was between the
+    // steps. Throw store::Error.
     void begin(sqlite3* db, qint64 expectedBytes);
     bool readMore(sqlite3* db, qint64 milliseconds);
     // Reads the given rows again (a row gone is dropped). False when enough

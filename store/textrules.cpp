@@ -331,7 +331,7 @@ void appendLikeFolded(std::string& out, const char* text, size_t bytes) {
             std::memcpy(&word, p, 8);
             const quint64 high = word & kHigh;
             const quint64 fromA = word + 0x3F3F3F3F3F3F3F3Fu; // 'A' + 0x3F = 0x80
-            const quint64 pastZ = word + 0x2525252525252525u; // 'Z' + 0x26 = 0x80
+            const quint64 pastZ = word + 0x2525252525252525u; // '[' + 0x25 = 0x80
             word |= (fromA & ~pastZ & kHigh) >> 2;            // + 0x20
             std::memcpy(o, &word, 8);
             const int ascii = high ? std::countr_zero(high) / 8 : 8;
