@@ -1,7 +1,7 @@
 // sarvelik-capture: every window of the program as it is drawn, to compare
 // one build's drawing with another's or to look at it on a denser screen.
 //
-//   sarvelik-capture OUTDIR
+//   sarvelik-capture OUTDIR [--hold SECONDS]
 //
 // Runs the program (app::run, on the word table in Data beside it) and
 // writes, at the screen's device pixels, each window's client area as
@@ -10,7 +10,9 @@
 // server it also writes the whole screen with that window up as
 // OUTDIR/<name>-screen.png, frames and all. The caret does not blink and the
 // pointer is parked in the screen's corner, so two runs of one build give
-// the same bytes. Prints each window's device pixel ratio and sizes.
+// the same bytes. Prints each window's device pixel ratio and sizes. With
+// --hold, each window stays up that long after "holding <name>" is printed,
+// for a screenshot taken from outside.
 #include "app/startup.h"
 #include "ui/about/hakkinda_form.h"
 #include "ui/entry/giris_form.h"
@@ -30,6 +32,7 @@ namespace {
 
 QString g_dir;
 bool g_ok = true;
+int g_holdMs = 0;
 
 void save(kit::Form* form, const QString& name) {
     if (!QTest::qWaitForWindowExposed(form)) {
@@ -49,6 +52,11 @@ void save(kit::Form* form, const QString& name) {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         form->screen()->grabWindow(0).save(
             QDir(g_dir).filePath(name + QStringLiteral("-screen.png")));
+    if (g_holdMs > 0) {
+        std::printf("holding %s\n", qPrintable(name));
+        std::fflush(stdout);
+        QTest::qWait(g_holdMs);
+    }
 }
 
 // Shows a window modally, as the main window does, and captures it once it
@@ -72,8 +80,10 @@ void search(int mode, const QString& text, const QString& name) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: sarvelik-capture OUTDIR\n");
+    if (argc == 4 && qstrcmp(argv[2], "--hold") == 0)
+        g_holdMs = static_cast<int>(QByteArray(argv[3]).toDouble() * 1000);
+    if (argc != 2 && g_holdMs <= 0) {
+        std::fprintf(stderr, "usage: sarvelik-capture OUTDIR [--hold SECONDS]\n");
         return 2;
     }
     g_dir = QString::fromLocal8Bit(argv[1]);
