@@ -25,6 +25,15 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     kit::setErrorHandler(showErrorBox);
 }
 
+void Application::followDesktopScale() {
+    // Qt takes the factor from the desktop (Xft.dpi / 96 under X11, the
+    // output's scale under Wayland, times QT_SCALE_FACTOR). Rounded, 1.25
+    // would become 1 and leave the windows small, 1.5 would become 2 and
+    // leave them large; passed through, every window is its layout times the
+    // factor, and the screen's logical pixels per inch stay 96.
+    setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+}
+
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);

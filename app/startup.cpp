@@ -12,11 +12,7 @@
 namespace app {
 
 int run(int& argc, char** argv, const std::function<void()>& started) {
-    // The windows keep their pixel layout on every screen, and the about
-    // window scales itself by the screen's pixels per inch; Qt's own scaling
-    // would do both jobs over again.
-    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
-        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    Application::followDesktopScale();
     Application application(argc, argv);
     WindowSet windows;
     try {

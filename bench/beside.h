@@ -19,8 +19,8 @@ namespace bench {
 
 // What a window-level program does before its QApplication: reads the
 // arguments, finds the word table, runs beside it (below) and asks for the
-// offscreen platform with the scaling the program itself sets. Returns -1 to
-// go on, or the exit code.
+// offscreen platform, whose screen the environment may scale as a desktop
+// would. Returns -1 to go on, or the exit code.
 int prepareWindowRun(int argc, char** argv, const char* program, const char* sections, Options& opt,
                      QString& file);
 

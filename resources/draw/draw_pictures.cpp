@@ -4,6 +4,12 @@
 //
 // Random textures use fixed seeds, so on one system a redraw rewrites only the
 // pictures whose drawing changed.
+//
+// Each picture is drawn once more for each of the denser screens in kScales,
+// as name@<scale>x.jpg: the same picture, at the same size in
+// the window's pixels, with that many device pixels to each of them, so that
+// an image control can show it sharp on a scaled desktop. Everything is drawn
+// in the window's pixels on an image whose device pixel ratio is the scale.
 
 #include <QDataStream>
 #include <QDir>
@@ -49,6 +55,11 @@ const QColor kMaroon(0x86, 0x0c, 0x12);
 const QColor kNavy(0x0c, 0x1c, 0x74);
 const QColor kBlue(0x12, 0x3c, 0xb4);
 
+// The device pixel ratios the pictures are drawn for: 1, the usual desktop
+// scales, and 3 for the densest screens. An image control shows the nearest
+// one at or above its screen's ratio.
+constexpr double kScales[] = {1, 1.25, 1.5, 2, 3};
+
 const QString kSans = QStringLiteral("DejaVu Sans");
 const QString kSerif = QStringLiteral("DejaVu Serif");
 
@@ -76,18 +87,41 @@ bool fontsAvailable() {
     return ok;
 }
 
-QImage blank(int w, int h, const QColor& fill = Qt::black) {
-    QImage img(w, h, QImage::Format_RGB32);
+// Device pixels for a length in the window's pixels: never fewer, so the
+// picture covers at least its size where the scale gives a fraction.
+int devicePixels(double length, double scale) {
+    return static_cast<int>(std::ceil(length * scale - 1e-9));
+}
+
+// A picture of w x h of the window's pixels at a device pixel ratio.
+QImage blank(int w, int h, double scale, const QColor& fill = Qt::black) {
+    QImage img(devicePixels(w, scale), devicePixels(h, scale), QImage::Format_RGB32);
+    img.setDevicePixelRatio(scale);
     img.fill(fill);
     return img;
 }
 
+// The part of a picture under a control at x, y (the window's pixels), in
+// device pixels and at the same ratio.
+QImage crop(const QImage& from, int x, int y, int w, int h) {
+    const double scale = from.devicePixelRatio();
+    QImage part = from.copy(static_cast<int>(std::lround(x * scale)),
+                            static_cast<int>(std::lround(y * scale)), devicePixels(w, scale),
+                            devicePixels(h, scale));
+    part.setDevicePixelRatio(scale);
+    return part;
+}
+
 // Multiplies every pixel by a smooth blotchy field and a fine grain, which
 // gives the panels a paper-like surface without disturbing the lettering.
+// The blotches and fibres are laid out in the window's pixels, so a denser
+// picture shows the same surface; the grain is per device pixel.
 void addTexture(QImage& img, unsigned seed, double blotch, double grain) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> uni(-1.0, 1.0);
-    QImage field(img.width() / 14 + 2, img.height() / 14 + 2, QImage::Format_Grayscale8);
+    const double scale = img.devicePixelRatio();
+    const QSize logical = (QSizeF(img.size()) / scale).toSize();
+    QImage field(logical.width() / 14 + 2, logical.height() / 14 + 2, QImage::Format_Grayscale8);
     for (int y = 0; y < field.height(); ++y) {
         uchar* line = field.scanLine(y);
         for (int x = 0; x < field.width(); ++x)
@@ -97,9 +131,11 @@ void addTexture(QImage& img, unsigned seed, double blotch, double grain) {
     for (int y = 0; y < img.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         const uchar* f = field.constScanLine(y);
+        const double ly = y / scale;
         for (int x = 0; x < img.width(); ++x) {
             // Fine diagonal fibres, barely there, break up the flat gradient.
-            const double fibre = std::sin((x + 2.0 * y) * 0.9 + 3.0 * std::sin(y * 0.07)) * 0.35;
+            const double lx = x / scale;
+            const double fibre = std::sin((lx + 2.0 * ly) * 0.9 + 3.0 * std::sin(ly * 0.07)) * 0.35;
             const double k = 1.0 + blotch * (f[x] - 128) / 128.0 + grain * (uni(rng) + fibre) * 0.5;
             auto ch = [k](int c) {
                 return std::clamp(static_cast<int>(std::lround(c * k)), 0, 255);
@@ -112,14 +148,14 @@ void addTexture(QImage& img, unsigned seed, double blotch, double grain) {
 
 // The teal panel behind both windows: light where the title sits, deepening
 // towards the lower right of the visible part.
-QImage tealPanel(int w, int h, QPointF lightAt, double reach, unsigned seed) {
-    QImage img = blank(w, h);
+QImage tealPanel(int w, int h, QPointF lightAt, double reach, unsigned seed, double scale) {
+    QImage img = blank(w, h, scale);
     QPainter p(&img);
     QRadialGradient g(lightAt, reach, lightAt);
     g.setColorAt(0.0, kTealLight);
     g.setColorAt(0.55, kTealMid);
     g.setColorAt(1.0, kTealDeep);
-    p.fillRect(img.rect(), g);
+    p.fillRect(QRectF(QPointF(), img.deviceIndependentSize()), g);
     p.end();
     addTexture(img, seed, 0.035, 0.025);
     return img;
@@ -187,14 +223,14 @@ void drawPlate(QPainter& p, const QRect& r, bool pressed) {
     const QColor& outerBR = pressed ? light : dark;
     const QColor& innerBR = pressed ? lightInner : darkInner;
 
+    // Each edge a one-pixel rectangle rather than a line, so that it stays
+    // one pixel of the window wide at every scale.
     auto edge = [&](int inset, const QColor& tl, const QColor& br) {
         const QRect e = r.adjusted(inset, inset, -inset, -inset);
-        p.setPen(tl);
-        p.drawLine(e.left(), e.top(), e.right() - 1, e.top());
-        p.drawLine(e.left(), e.top(), e.left(), e.bottom() - 1);
-        p.setPen(br);
-        p.drawLine(e.left(), e.bottom(), e.right(), e.bottom());
-        p.drawLine(e.right(), e.top(), e.right(), e.bottom());
+        p.fillRect(QRect(e.left(), e.top(), e.width() - 1, 1), tl);
+        p.fillRect(QRect(e.left(), e.top(), 1, e.height() - 1), tl);
+        p.fillRect(QRect(e.left(), e.bottom(), e.width(), 1), br);
+        p.fillRect(QRect(e.right(), e.top(), 1, e.height()), br);
     };
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -367,8 +403,8 @@ void drawTitle(QPainter& p, QPointF at, int largeSize, const QRectF& allowed) {
              {2, 2});
 }
 
-QImage drawMainBackground() {
-    QImage img = tealPanel(413, 312, QPointF(30, 20), 300, 1);
+QImage drawMainBackground(double scale) {
+    QImage img = tealPanel(413, 312, QPointF(30, 20), 300, 1, scale);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -409,20 +445,22 @@ void drawEmblem(QPainter& p, const QRectF& box) {
 }
 
 // An engraved line: dark with a light line under it.
+// The line from a to b, horizontal or vertical, is one pixel of the window
+// wide at every scale, on the pixels a line drawn at scale 1 would take (a
+// half pixel goes to the lower one).
 void drawGroove(QPainter& p, QPointF a, QPointF b) {
+    const QRectF line(std::ceil(a.x() - 0.5), std::ceil(a.y() - 0.5), b.x() - a.x() + 1,
+                      b.y() - a.y() + 1);
+    const QPointF off = b.x() != a.x() ? QPointF(0, 1) : QPointF(1, 0);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
-    const QPointF along = b - a;
-    const QPointF off = along.x() != 0 ? QPointF(0, 1) : QPointF(1, 0);
-    p.setPen(QColor(0x0b, 0x4a, 0x48, 120));
-    p.drawLine(a, b);
-    p.setPen(QColor(255, 255, 255, 90));
-    p.drawLine(a + off, b + off);
+    p.fillRect(line, QColor(0x0b, 0x4a, 0x48, 120));
+    p.fillRect(line.translated(off), QColor(255, 255, 255, 90));
     p.restore();
 }
 
-QImage drawAboutBackground() {
-    QImage img = tealPanel(413, 312, QPointF(40, 20), 420, 2);
+QImage drawAboutBackground(double scale) {
+    QImage img = tealPanel(413, 312, QPointF(40, 20), 420, 2, scale);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -486,7 +524,7 @@ QList<QRgb> iconPalette() {
 
 // Drawn large and reduced, then mapped to the palette without dithering:
 // at 32 pixels dithering only adds noise.
-QImage drawIcon() {
+QImage drawIcon(int size) {
     const int big = 256;
     QImage hi(big, big, QImage::Format_ARGB32_Premultiplied);
     hi.fill(Qt::transparent);
@@ -496,13 +534,13 @@ QImage drawIcon() {
         p.setRenderHint(QPainter::TextAntialiasing);
         drawEmblem(p, QRectF(0, 0, big, big));
     }
-    const QImage small = hi.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    const QImage small = hi.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                              .convertToFormat(QImage::Format_ARGB32);
     const QList<QRgb> palette = iconPalette();
-    QImage icon(32, 32, QImage::Format_Indexed8);
+    QImage icon(size, size, QImage::Format_Indexed8);
     icon.setColorTable(palette);
-    for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 32; ++x) {
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
             const QRgb c = small.pixel(x, y);
             int best = 0;
             if (qAlpha(c) >= 128) {
@@ -610,6 +648,43 @@ bool saveDesktopIcons(const QDir& dir, const QString& id) {
     return ok;
 }
 
+// name@<scale>x.ext, or name.ext at scale 1.
+QString atScale(const QString& file, double scale) {
+    if (scale == 1)
+        return file;
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    return file.left(dot) + QStringLiteral("@%1x").arg(scale) + file.mid(dot);
+}
+
+// The window pictures at one device pixel ratio.
+bool drawPictures(const QDir& dir, double scale) {
+    bool ok = true;
+    auto jpeg = [&](const QImage& img, const char* name) {
+        ok = saveJpeg(img, dir.filePath(atScale(QString::fromLatin1(name), scale))) && ok;
+    };
+
+    // Button pictures are drawn over the part of the background they cover,
+    // so the strips the buttons leave uncovered meet the panel seamlessly.
+    const QImage main = drawMainBackground(scale);
+    jpeg(main, "arkaplan.jpg");
+    const QString kelime = QStringLiteral("kelime");
+    const QString anlam = QStringLiteral("anlam");
+    jpeg(drawWordPlate(crop(main, 8, 72, 92, 46), kelime, anlam, false), "ka1.jpg");
+    jpeg(drawWordPlate(crop(main, 8, 72, 92, 46), kelime, anlam, true), "ka2.jpg");
+    jpeg(drawWordPlate(crop(main, 8, 120, 92, 46), anlam, kelime, false), "ak1.jpg");
+    jpeg(drawWordPlate(crop(main, 8, 120, 92, 46), anlam, kelime, true), "ak2.jpg");
+    jpeg(drawBubbleButton(crop(main, 120, 80, 47, 43), false), "yardim1.jpg");
+    jpeg(drawBubbleButton(crop(main, 120, 80, 47, 43), true), "yardim2.jpg");
+    jpeg(drawDoorButton(crop(main, 128, 120, 57, 48), QRect(0, 0, 57, 48), false), "cikis1.jpg");
+    jpeg(drawDoorButton(crop(main, 128, 120, 57, 48), QRect(0, 0, 57, 48), true), "cikis2.jpg");
+
+    const QImage about = drawAboutBackground(scale);
+    jpeg(about, "hakkinda.jpg");
+    jpeg(drawDoorButton(crop(about, 272, 128, 49, 45), QRect(0, 0, 49, 45), false), "cik1.jpg");
+    jpeg(drawDoorButton(crop(about, 272, 128, 49, 45), QRect(0, 0, 49, 45), true), "cik2.jpg");
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -632,40 +707,24 @@ int main(int argc, char** argv) {
         return 1;
 
     bool ok = true;
-    auto jpeg = [&](const QImage& img, const char* name) {
-        ok = saveJpeg(img, dir.filePath(QString::fromLatin1(name))) && ok;
-    };
-
-    // Button pictures are drawn over the part of the background they cover,
-    // so the strips the buttons leave uncovered meet the panel seamlessly.
-    const QImage main = drawMainBackground();
-    jpeg(main, "arkaplan.jpg");
-    const QString kelime = QStringLiteral("kelime");
-    const QString anlam = QStringLiteral("anlam");
-    jpeg(drawWordPlate(main.copy(8, 72, 92, 46), kelime, anlam, false), "ka1.jpg");
-    jpeg(drawWordPlate(main.copy(8, 72, 92, 46), kelime, anlam, true), "ka2.jpg");
-    jpeg(drawWordPlate(main.copy(8, 120, 92, 46), anlam, kelime, false), "ak1.jpg");
-    jpeg(drawWordPlate(main.copy(8, 120, 92, 46), anlam, kelime, true), "ak2.jpg");
-    jpeg(drawBubbleButton(main.copy(120, 80, 47, 43), false), "yardim1.jpg");
-    jpeg(drawBubbleButton(main.copy(120, 80, 47, 43), true), "yardim2.jpg");
-    jpeg(drawDoorButton(main.copy(128, 120, 57, 48), QRect(0, 0, 57, 48), false), "cikis1.jpg");
-    jpeg(drawDoorButton(main.copy(128, 120, 57, 48), QRect(0, 0, 57, 48), true), "cikis2.jpg");
-
-    const QImage about = drawAboutBackground();
-    jpeg(about, "hakkinda.jpg");
-    jpeg(drawDoorButton(about.copy(272, 128, 49, 45), QRect(0, 0, 49, 45), false), "cik1.jpg");
-    jpeg(drawDoorButton(about.copy(272, 128, 49, 45), QRect(0, 0, 49, 45), true), "cik2.jpg");
-
+    for (const double scale : kScales) {
+        ok = drawPictures(dir, scale) && ok;
+        // The program icon in its sixteen colours, with the denser ones a
+        // window icon picks up on a scaled desktop (name@<n>x, whole n only).
+        if (scale != std::floor(scale))
+            continue;
+        const QImage icon = drawIcon(static_cast<int>(32 * scale));
+        if (scale == 1)
+            ok = saveIco16(icon, dir.filePath(QStringLiteral("sarvelik.ico"))) && ok;
+        const QString name = atScale(QStringLiteral("sarvelik.png"), scale);
+        QImageWriter png(dir.filePath(name), "png");
+        if (!png.write(icon)) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(name), qPrintable(png.errorString()));
+            ok = false;
+        }
+    }
     if (!layoutFits)
         ok = false;
-
-    const QImage icon = drawIcon();
-    ok = saveIco16(icon, dir.filePath(QStringLiteral("sarvelik.ico"))) && ok;
-    QImageWriter png(dir.filePath(QStringLiteral("sarvelik.png")), "png");
-    if (!png.write(icon)) {
-        std::fprintf(stderr, "sarvelik.png: %s\n", qPrintable(png.errorString()));
-        ok = false;
-    }
     if (args.size() == 4)
         ok = saveDesktopIcons(QDir(args[2]), args[3]) && ok;
     return ok ? 0 : 1;

@@ -1,6 +1,8 @@
-// The about window on screens of 96, 120 and 144 pixels per inch (CTest runs
-// this once per screen), with the real stand-in font: the layout must be the
-// designed one at 96 and scaled by the glyph heights 16 and 20 above it.
+// The about window on screens of 96, 120 and 144 logical pixels per inch
+// (CTest runs this once per screen, with Qt's scaling turned off so that
+// they reach the window's rule whole), with the real stand-in font: the
+// layout must be the designed one at 96 and scaled by the glyph heights 16
+// and 20 above it.
 #include "ui/about/hakkinda_form.h"
 #include "ui/kit/imagecontrol.h"
 #include "ui/kit/scaling.h"

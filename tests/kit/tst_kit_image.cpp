@@ -1,5 +1,6 @@
 // The image control as a picture button: clicks, what assistive tools see
-// of it, and its hint.
+// of it, and its hint; how it draws its picture, on the screen's device
+// pixels (CTest runs this on scaled screens too).
 #include "ui/kit/accessibility.h"
 #include "ui/kit/hints.h"
 #include "ui/kit/imagecontrol.h"
@@ -7,23 +8,45 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 #include <QWindow>
+#include <map>
 #include <memory>
 
 namespace {
 
-QByteArray jpeg(QSize size, QColor colour) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
+QByteArray jpeg(const QImage& image) {
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG");
     return data;
+}
+
+QByteArray jpeg(QSize size, QColor colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return jpeg(image);
+}
+
+bool near(QColor a, QColor b) {
+    return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 &&
+           qAbs(a.blue() - b.blue()) < 24;
+}
+
+// A picture whose every device pixel differs from its neighbours, so that
+// only a drawing one device pixel to one gives back the same pixels.
+QImage checkered(QSize size, QColor colour) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixelColor(x, y, (x + y) % 2 ? colour : colour.darker(160));
+    return image;
 }
 
 } // namespace
@@ -42,6 +65,7 @@ private slots:
     void hintHidesAtOnce_data();
     void hintHidesAtOnce();
     void drawsPictureUnscaledFromTopLeft();
+    void drawsTheDrawingForTheScreen();
 
 private:
     std::unique_ptr<QWidget> window;
@@ -145,14 +169,68 @@ void ImageControlTest::hintHidesAtOnce() {
 // lies beneath (the background's colour here).
 void ImageControlTest::drawsPictureUnscaledFromTopLeft() {
     const QImage shot = window->grab().toImage();
-    auto near = [](QColor a, QColor b) {
-        return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 &&
-               qAbs(a.blue() - b.blue()) < 24;
+    const qreal ratio = shot.devicePixelRatio();
+    auto at = [&](double x, double y) {
+        return shot.pixelColor(static_cast<int>(x * ratio), static_cast<int>(y * ratio));
     };
-    QVERIFY(near(shot.pixelColor(20 + 5, 20 + 5), Qt::white));
-    QVERIFY(near(shot.pixelColor(20 + 49, 20 + 29), Qt::white));
-    QVERIFY(near(shot.pixelColor(20 + 55, 20 + 10), QColor(Qt::darkCyan)));
-    QVERIFY(near(shot.pixelColor(20 + 10, 20 + 35), QColor(Qt::darkCyan)));
+    QVERIFY(near(at(20 + 5, 20 + 5), Qt::white));
+    QVERIFY(near(at(20 + 49.5, 20 + 29.5), Qt::white));
+    QVERIFY(near(at(20 + 55, 20 + 10), QColor(Qt::darkCyan)));
+    QVERIFY(near(at(20 + 10, 20 + 35), QColor(Qt::darkCyan)));
+}
+
+// A picture file with denser drawings beside it: the screen's device pixel
+// ratio picks the least dense one that is dense enough, else the densest,
+// drawn over the same pixels of the window; the screen's own ratio is drawn
+// one device pixel to one. A copy of the picture keeps them.
+void ImageControlTest::drawsTheDrawingForTheScreen() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QSize size(50, 30);
+    const std::map<qreal, QColor> drawings = {{1, Qt::white}, {1.5, Qt::green}, {2, Qt::yellow}};
+    std::map<qreal, QByteArray> files;
+    for (const auto& [scale, colour] : drawings) {
+        const QString name =
+            scale == 1 ? QStringLiteral("pic.jpg") : QStringLiteral("pic@%1x.jpg").arg(scale);
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        files[scale] = jpeg(checkered((QSizeF(size) * scale).toSize(), colour));
+        file.write(files[scale]);
+    }
+    auto* holder = new kit::ImageControl(window.get());
+    holder->setGeometry(0, 0, 0, 0);
+    holder->setPictureFile(dir.filePath(QStringLiteral("pic.jpg")));
+    button->assignPicture(*holder);
+    QCOMPARE(button->pictureSize(), size);
+
+    const qreal ratio = button->devicePixelRatioF();
+    auto drawing = drawings.lower_bound(ratio - 0.01);
+    if (drawing == drawings.end())
+        drawing = std::prev(drawing);
+    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shot.devicePixelRatio(), ratio);
+    const QRect covered((QPointF(button->pos()) * ratio).toPoint(),
+                        (QSizeF(size) * ratio).toSize());
+    if (qFuzzyCompare(drawing->first, ratio)) {
+        QImage decoded;
+        QVERIFY(decoded.loadFromData(files[drawing->first]));
+        decoded.setDevicePixelRatio(ratio);
+        QCOMPARE(shot.copy(covered), decoded.convertToFormat(QImage::Format_RGB32));
+    } else {
+        // Resampled: on the whole, the colour of that drawing's checks.
+        const QColor dark = drawing->second.darker(160);
+        const QColor expected = QColor::fromRgbF((drawing->second.redF() + dark.redF()) / 2,
+                                                 (drawing->second.greenF() + dark.greenF()) / 2,
+                                                 (drawing->second.blueF() + dark.blueF()) / 2);
+        const QImage mean = shot.copy(covered.adjusted(1, 1, -1, -1))
+                                .scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QVERIFY(near(mean.pixelColor(0, 0), expected));
+    }
+    // The control's uncovered strip shows what lies beneath.
+    QVERIFY(near(shot.pixelColor(covered.right() + 2 * ratio, covered.center().y()),
+                 QColor(Qt::darkCyan)));
+    QVERIFY(near(shot.pixelColor(covered.center().x(), covered.bottom() + 2 * ratio),
+                 QColor(Qt::darkCyan)));
 }
 
 QTEST_MAIN(ImageControlTest)

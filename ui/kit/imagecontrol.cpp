@@ -2,12 +2,15 @@
 
 #include "guard.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <map>
 #include <stdexcept>
 
 namespace kit {
@@ -15,6 +18,13 @@ namespace {
 // How long a hint stays on screen.
 constexpr int kHintShowMs = 2500;
 } // namespace
+
+struct ImageControl::Denser {
+    QString file;
+    bool listed = false;
+    std::map<qreal, QString> files; // by device pixels to the window's pixel
+    std::map<qreal, QPixmap> decoded;
+};
 
 ImageControl::ImageControl(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
@@ -27,6 +37,7 @@ void ImageControl::setPicture(const QByteArray& jpeg) {
         throw std::runtime_error("Invalid picture data");
     data_ = jpeg;
     pixmap_ = decoded;
+    denser_.reset();
     update();
 }
 
@@ -35,6 +46,7 @@ void ImageControl::assignPicture(const ImageControl& other) {
     // control can tell.
     data_ = other.data_;
     pixmap_ = other.pixmap_;
+    denser_ = other.denser_;
     update();
 }
 
@@ -44,6 +56,44 @@ void ImageControl::setPictureFile(const QString& path) {
         throw std::runtime_error(qPrintable(QStringLiteral("Cannot open picture %1").arg(path)));
     file_ = path;
     setPicture(file.readAll());
+    denser_ = std::make_shared<Denser>();
+    denser_->file = path;
+}
+
+const QPixmap& ImageControl::pictureFor(qreal ratio) {
+    if (!denser_ || qFuzzyCompare(ratio, qreal(1)))
+        return pixmap_;
+    Denser& d = *denser_;
+    if (!d.listed) {
+        d.listed = true;
+        const QFileInfo info(d.file);
+        const QString base = info.completeBaseName() + QLatin1Char('@');
+        const QString tail = QStringLiteral("x.") + info.suffix();
+        const auto names = info.dir().entryList({base + QLatin1Char('*') + tail}, QDir::Files);
+        for (const QString& name : names) {
+            bool ok = false;
+            const qreal scale =
+                name.mid(base.size(), name.size() - base.size() - tail.size()).toDouble(&ok);
+            if (ok && scale > 1)
+                d.files.emplace(scale, info.dir().filePath(name));
+        }
+    }
+    if (d.files.empty())
+        return pixmap_;
+    // The least dense drawing that has a device pixel for each of the
+    // screen's, else the densest there is.
+    auto it = d.files.lower_bound(ratio - 0.01);
+    if (it == d.files.end())
+        it = std::prev(it);
+    auto& pixmap = d.decoded[it->first];
+    if (pixmap.isNull()) {
+        QPixmap denser;
+        if (!denser.load(it->second, "JPEG"))
+            return pixmap_; // a picture is still shown, if less sharp
+        denser.setDevicePixelRatio(it->first);
+        pixmap = denser;
+    }
+    return pixmap;
 }
 
 void ImageControl::setHint(const QString& hint) {
@@ -63,7 +113,10 @@ void ImageControl::paintEvent(QPaintEvent*) {
     if (pixmap_.isNull())
         return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, pixmap_);
+    const QPixmap& picture = pictureFor(devicePixelRatioF());
+    if (!qFuzzyCompare(picture.devicePixelRatio(), devicePixelRatioF()))
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(0, 0, picture);
 }
 
 void ImageControl::mouseMoveEvent(QMouseEvent* event) {

@@ -3,6 +3,13 @@
 // never stretched or centred; where the picture is smaller, what lies beneath
 // shows through. A control with a click handler acts as a picture button.
 //
+// Sizes are the window's pixels. On a scaled desktop a picture file's denser
+// drawings beside it (ka1@2x.jpg beside ka1.jpg: the same picture with two
+// device pixels to each of its pixels) are drawn instead, the nearest one at
+// or above the screen's device pixel ratio, so the picture stays sharp and
+// covers the same part of the window. They are read only when a screen
+// first needs one.
+//
 // Pointer moves reach the control under the pointer; while a mouse button is
 // held they go to the control it was pressed on (the toolkit's mouse
 // capture). A click is a left press and release over the same control.
@@ -11,6 +18,7 @@
 #include <QByteArray>
 #include <QPixmap>
 #include <QWidget>
+#include <memory>
 
 namespace kit {
 
@@ -62,8 +70,15 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    struct Denser;
+    // The picture to draw at a device pixel ratio, its own ratio set.
+    const QPixmap& pictureFor(qreal ratio);
+
     QByteArray data_;
     QPixmap pixmap_;
+    // The denser drawings of the picture file, shared with the controls given
+    // a copy of this picture; null for a picture not read from a file.
+    std::shared_ptr<Denser> denser_;
     QString file_;
     QString hint_;
     int tag_ = 0;

@@ -8,6 +8,16 @@
 // of the converted font differs from 13 are the client area and every
 // control's edges multiplied by that height and divided by 13. Pictures keep
 // their own pixel size.
+//
+// Qt draws every window at the desktop's scale factor besides; the pixels
+// here are its logical ones, and so are the pixels per inch: those the
+// factor leaves. The rule so applies once. A desktop at 96, 120, 144 or 192
+// dpi has the factor 1, 1.25, 1.5 or 2 and 96 logical pixels per inch, so
+// the about window stays 333 x 174 (333 x 174, 416 x 218, 500 x 261 and
+// 666 x 348 device pixels). Only what the factor leaves is scaled here: with
+// Qt's scaling turned off, 120, 144 and 192 give the font 14, 17 and 22
+// pixels, the glyph 16, 20 and 25, and the window 410 x 214, 512 x 268 and
+// 640 x 335.
 #pragma once
 
 #include <QFont>
@@ -43,7 +53,8 @@ using GlyphHeight = std::function<int(const QFont&)>;
 // proportions, a 96 ppi screen still gets the designed pixel layout.
 int glyphHeight(const QFont& font);
 
-// The pixels per inch the scaling rule uses for a widget's screen.
+// The pixels per inch the scaling rule uses for a widget's screen: its
+// logical ones, after the desktop's scale factor.
 int screenPixelsPerInch(const QWidget& widget);
 
 // Sets the form's font for the screen and scales its ClientWidth,
