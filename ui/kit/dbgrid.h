@@ -129,7 +129,6 @@ protected:
 
 private:
     friend class GridDelegate;
-    friend class IndicatorHeader;
 
     store::Dataset* dataSet() const;
     bool canChangeRecords() const;
@@ -173,10 +172,5 @@ private:
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DBGrid::Options)
-
-// The question asked before a record is deleted, from the grid and from the
-// navigator bar: "Delete record?" in a "Confirm" box whose whole frame is
-// centred on the screen, OK the default. Returns whether OK was chosen.
-bool confirmDelete();
 
 } // namespace kit

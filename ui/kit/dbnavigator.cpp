@@ -1,7 +1,7 @@
 #include "dbnavigator.h"
 
+#include "confirmdelete.h"
 #include "datasource.h"
-#include "dbgrid.h"
 #include "guard.h"
 #include "store/dataset.h"
 
