@@ -189,6 +189,44 @@ private slots:
                                 .arg(w->grid->horizontalScrollBar()->isVisible())));
     }
 
+    void modifiedKeys_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("to"); // -1: the first row in view, -2: the last
+        const int ctrl = Qt::ControlModifier, alt = Qt::AltModifier, shift = Qt::ShiftModifier;
+        QTest::newRow("Ctrl+Up") << 20 << int(Qt::Key_Up) << ctrl << -1;
+        QTest::newRow("Ctrl+Down") << 20 << int(Qt::Key_Down) << ctrl << -2;
+        QTest::newRow("Shift+Down acts as Down") << 4 << int(Qt::Key_Down) << shift << 5;
+        QTest::newRow("Alt+Down") << 4 << int(Qt::Key_Down) << alt << 4;
+        QTest::newRow("Alt+Page Down") << 4 << int(Qt::Key_PageDown) << alt << 4;
+        QTest::newRow("Ctrl+Right") << 4 << int(Qt::Key_Right) << ctrl << 4;
+    }
+
+    // Ctrl+Up and Ctrl+Down go to the first and last row in view; Shift is
+    // not looked at; with Alt the moving keys do nothing.
+    void modifiedKeys() {
+        QFETCH(int, from);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, to);
+        auto w = searchWindow(30);
+        w->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w->window));
+        w->ds->moveTo(from);
+        const int top = w->grid->topRow();
+        QVERIFY(top > 0 && top <= from);
+        if (to == -1)
+            to = top;
+        if (to == -2)
+            to = top + w->grid->visibleRowCount() - 1;
+
+        QTest::keyClick(w->grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(w->ds->recNo(), to);
+        QCOMPARE(w->grid->currentIndex().row(), to);
+        QCOMPARE(w->grid->topRow(), top);
+    }
+
     // The scroll bar moves the view, and the current record follows into it.
     void scrollBarMovesTheRecord() {
         auto w = searchWindow(30);

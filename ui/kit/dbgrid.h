@@ -150,8 +150,20 @@ private:
     // Runs a dataset operation the way every key does: pending texts are
     // written into the record first and the cell editor closes.
     template <class F> void act(F&& operation);
+    // What the grid's keys do (the table in keyPressEvent).
     void priorRow();
     void nextRow();
+    void toTopRow();
+    void toBottomRow();
+    void toFirstRow();
+    void toLastRow();
+    void movePage(int direction);
+    void pageUp();
+    void pageDown();
+    void insertRow();
+    void editCell();
+    bool selectsRows() const;
+    bool wholeRows() const;
     void openCellEditor(QKeyEvent* typed);
     void closeCellEditor();
     void reloadCellEditor();
