@@ -67,17 +67,12 @@ DBGrid::~DBGrid() {
 }
 
 void DBGrid::setDataSource(DataSource* source) {
-    if (source_ == source)
+    const bool changed = bindDataSource(this, source_, source, [this](DataSource* s) {
+        s->addLink(this, [this] { updateData(); });
+        connect(s, &DataSource::located, this, &DBGrid::centreCurrent);
+    });
+    if (!changed)
         return;
-    if (source_) {
-        source_->removeLink(this);
-        disconnect(source_, nullptr, this, nullptr);
-    }
-    source_ = source;
-    if (source) {
-        source->addLink(this, [this] { updateData(); });
-        connect(source, &DataSource::located, this, &DBGrid::centreCurrent);
-    }
     model_->setDataSource(source);
     updateEditTriggers();
 }
