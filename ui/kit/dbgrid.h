@@ -91,7 +91,6 @@ public:
 
     DataSource* dataSource() const { return source_; }
     void setDataSource(DataSource* source);
-    DatasetModel* datasetModel() const { return model_; }
 
     Options options() const { return options_; }
     void setOptions(Options options);
