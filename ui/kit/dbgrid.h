@@ -44,6 +44,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTableView>
+#include <functional>
 
 namespace store {
 class Dataset;
@@ -148,8 +149,8 @@ private:
 
     // Runs a dataset operation the way every key does: pending texts are
     // written into the record first and the cell editor closes.
-    template <class F> void act(F&& operation);
-    // What the grid's keys do (the table in keyPressEvent).
+    void act(const std::function<void()>& operation);
+    // What the grid's keys do (the table in gridkeys.cpp).
     void priorRow();
     void nextRow();
     void toTopRow();
