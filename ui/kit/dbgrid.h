@@ -164,12 +164,13 @@ private:
     void editCell();
     bool selectsRows() const;
     bool wholeRows() const;
-    void openCellEditor(QKeyEvent* typed);
-    void closeCellEditor();
-    void reloadCellEditor();
     void enterKey();
     void escapeKey();
     void deleteKey();
+    // The cell editor, opened by a key typed into it or by none.
+    void openCellEditor(QKeyEvent* typed);
+    void closeCellEditor();
+    void reloadCellEditor();
 
     QPointer<DataSource> source_;
     DatasetModel* model_;
