@@ -37,7 +37,7 @@ using namespace bench; // the bare side and the texts typed (bare.h)
 
 // --- the program's side
 
-Answer programSearch(store::Query& q, const QString& searchText, int mode) {
+Answer programSearch(store::Query& q, const QString& searchText, store::SearchMode mode) {
     store::setSearchStatement(q, store::searchStatement(searchText, mode));
     q.open();
     Answer a;

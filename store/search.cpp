@@ -145,7 +145,7 @@ MeaningPlan planMeaningSearch(Database& db, const SearchStatement& statement, Se
 
 } // namespace
 
-SearchStatement searchStatement(const QString& searchText, int mode) {
+SearchStatement searchStatement(const QString& searchText, SearchMode mode) {
     const QString table = QStringLiteral("SELECT rowid FROM lekvor_tablo");
     const QString order = QStringLiteral(" ORDER BY ") + orderBySql();
     if (searchText == QLatin1String("*"))

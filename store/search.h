@@ -38,7 +38,7 @@ struct SearchStatement {
 // the text; by meaning, the words whose Anlam1 or Anlam2 holds it. '%' and
 // '_' in the text stay wildcards. Every statement selects rowid only, so the
 // query keeps rowids and reads the fields as they are shown.
-SearchStatement searchStatement(const QString& searchText, int mode);
+SearchStatement searchStatement(const QString& searchText, SearchMode mode);
 
 // Replaces the query's statement (which closes it) and sets its parameters;
 // opening it then runs the search. A meaning search over a file without the

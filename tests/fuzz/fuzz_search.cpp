@@ -64,7 +64,7 @@ bool runOne(const uint8_t* data, size_t size) {
     const QString text = store::asciiLower(fuzztable::typedText(data, size));
 
     bool ok = true;
-    for (const int mode : {store::ByWord, store::ByMeaning}) {
+    for (const store::SearchMode mode : {store::ByWord, store::ByMeaning}) {
         const store::SearchStatement statement = store::searchStatement(text, mode);
         const Rows expected = f.table.reference(text, mode);
         const Rows built = fuzztable::select(f.table.db(), statement.sql, statement.params);

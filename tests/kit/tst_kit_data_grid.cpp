@@ -133,8 +133,10 @@ private slots:
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::addColumn<int>("to"); // -1: one page on, -2: one page back
+        // -1: one page on, -2: one page back, -3: the first row in view, -4: the last
+        QTest::addColumn<int>("to");
         const int none = Qt::NoModifier, ctrl = Qt::ControlModifier;
+        const int alt = Qt::AltModifier, shift = Qt::ShiftModifier;
         QTest::newRow("Down") << 0 << int(Qt::Key_Down) << none << 1;
         QTest::newRow("Up") << 5 << int(Qt::Key_Up) << none << 4;
         QTest::newRow("Right acts as Down") << 0 << int(Qt::Key_Right) << none << 1;
@@ -150,10 +152,17 @@ private slots:
         QTest::newRow("Insert adds nothing") << 4 << int(Qt::Key_Insert) << none << 4;
         QTest::newRow("Ctrl+Delete deletes nothing") << 4 << int(Qt::Key_Delete) << ctrl << 4;
         QTest::newRow("typing jumps nowhere") << 4 << int(Qt::Key_W) << none << 4;
+        QTest::newRow("Ctrl+Up") << 20 << int(Qt::Key_Up) << ctrl << -3;
+        QTest::newRow("Ctrl+Down") << 20 << int(Qt::Key_Down) << ctrl << -4;
+        QTest::newRow("Shift+Down acts as Down") << 4 << int(Qt::Key_Down) << shift << 5;
+        QTest::newRow("Alt+Down does nothing") << 4 << int(Qt::Key_Down) << alt << 4;
+        QTest::newRow("Alt+Page Down does nothing") << 4 << int(Qt::Key_PageDown) << alt << 4;
+        QTest::newRow("Ctrl+Right stays") << 4 << int(Qt::Key_Right) << ctrl << 4;
     }
 
     // The read-only list of the search window: keys move the record and the
-    // grid's current row with it; nothing adds or deletes.
+    // grid's current row with it; nothing adds or deletes. Ctrl+Up and
+    // Ctrl+Down go to the first and last row in view; Shift is not looked at.
     void browsingKeys() {
         QFETCH(int, from);
         QFETCH(int, key);
@@ -169,6 +178,11 @@ private slots:
             to = from + page;
         if (to == -2)
             to = from - page;
+        const int topBefore = w->grid->topRow();
+        if (to == -3)
+            to = topBefore;
+        if (to == -4)
+            to = topBefore + page - 1;
 
         QTest::keyClick(w->grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(w->ds->recNo(), to);

@@ -18,19 +18,15 @@ store::Dataset* DatasetModel::dataSet() const {
 }
 
 void DatasetModel::setDataSource(DataSource* source) {
-    if (source_ == source)
-        return;
-    if (source_)
-        disconnect(source_, nullptr, this, nullptr);
-    source_ = source;
-    if (source) {
-        connect(source, &DataSource::dataSetChanged, this, [this] { follow(Change::Rebind); });
-        connect(source, &DataSource::rowsReset, this, [this] { follow(Change::Reread); });
-        connect(source, &DataSource::stateChanged, this, [this] { follow(Change::Current); });
-        connect(source, &DataSource::currentChanged, this, [this] { follow(Change::Current); });
-        connect(source, &DataSource::fieldChanged, this, [this] { follow(Change::Current); });
-    }
-    follow(Change::Rebind);
+    const bool changed = bindDataSource(this, source_, source, [this](DataSource* s) {
+        connect(s, &DataSource::dataSetChanged, this, [this] { follow(Change::Rebind); });
+        connect(s, &DataSource::rowsReset, this, [this] { follow(Change::Reread); });
+        connect(s, &DataSource::stateChanged, this, [this] { follow(Change::Current); });
+        connect(s, &DataSource::currentChanged, this, [this] { follow(Change::Current); });
+        connect(s, &DataSource::fieldChanged, this, [this] { follow(Change::Current); });
+    });
+    if (changed)
+        follow(Change::Rebind);
 }
 
 void DatasetModel::setFields(const QStringList& fields) {

@@ -71,6 +71,20 @@ void DataSource::removeLink(QObject* control) {
     disconnect(control, &QObject::destroyed, this, nullptr);
 }
 
+bool bindDataSource(QObject* control, QPointer<DataSource>& held, DataSource* source,
+                    const std::function<void(DataSource*)>& join) {
+    if (held == source)
+        return false;
+    if (held) {
+        held->removeLink(control);
+        QObject::disconnect(held, nullptr, control, nullptr);
+    }
+    held = source;
+    if (source)
+        join(source);
+    return true;
+}
+
 bool changesText(const QKeyEvent* event) {
     static const std::array<QKeySequence::StandardKey, 12> editing = {
         QKeySequence::Cut,

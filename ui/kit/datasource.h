@@ -76,6 +76,14 @@ private:
     std::vector<Link> links_;
 };
 
+// Points a data-bound control at another data source, or none, the one way
+// every control does it: the old source's signals to the control and the
+// control's link there go, `held` takes the new source, and `join` connects
+// its signals to the control. Returns false, doing nothing, when the source
+// is the one held.
+bool bindDataSource(QObject* control, QPointer<DataSource>& held, DataSource* source,
+                    const std::function<void(DataSource*)>& join);
+
 // Whether a key pressed in a text control would change its text: printable
 // characters, Enter, Backspace, Delete and the cut, paste, undo and delete
 // shortcuts. Moving the caret, selecting and copying do not.

@@ -1,247 +1,23 @@
 #include "dbgrid.h"
 
+#include "celleditor.h"
 #include "datasetmodel.h"
 #include "datasource.h"
+#include "griddelegate.h"
 #include "guard.h"
+#include "indicatorheader.h"
 #include "store/dataset.h"
 
 #include <QApplication>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPainter>
-#include <QScreen>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
-#include <QWindow>
 #include <algorithm>
 
 namespace kit {
 
 namespace {
-// The indicator column's width, as the toolkit drew it.
-constexpr int kIndicatorWidth = 11;
 // A field that declares no size is shown this many characters wide.
 constexpr int kDefaultDisplayChars = 20;
-
-bool isEnter(const QKeyEvent* e) {
-    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-}
-
-bool isCtrlDelete(const QKeyEvent* e) {
-    return e->key() == Qt::Key_Delete &&
-           (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ==
-               Qt::ControlModifier;
-}
 } // namespace
-
-// The cell editor: starts the record's editing before the first change, and
-// drops the change when the record cannot be edited.
-class CellEditor : public QLineEdit {
-public:
-    CellEditor(QWidget* parent, DataSource* source) : QLineEdit(parent), source_(source) {
-        setFrame(false);
-        setAcceptDrops(false);
-    }
-
-    // The key that opened the editor, handled as if typed into it.
-    void type(QKeyEvent* event) { keyPressEvent(event); }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (changesText(event) && !startEditing()) {
-            event->accept();
-            return;
-        }
-        QLineEdit::keyPressEvent(event);
-    }
-
-    void inputMethodEvent(QInputMethodEvent* event) override {
-        if (!event->commitString().isEmpty() && !startEditing()) {
-            event->accept();
-            return;
-        }
-        QLineEdit::inputMethodEvent(event);
-    }
-
-    void contextMenuEvent(QContextMenuEvent* event) override {
-        // The menu offers cut and paste only while the record is being edited.
-        const bool locked = !(source_ && source_->editing());
-        setReadOnly(locked);
-        QLineEdit::contextMenuEvent(event);
-        setReadOnly(false);
-    }
-
-private:
-    bool startEditing() {
-        if (!source_)
-            return false;
-        bool ok = false;
-        guard([&] { ok = source_->edit(); });
-        return ok;
-    }
-
-    QPointer<DataSource> source_;
-};
-
-// Draws the cells: the highlight only on the current row (or cell) and only
-// while the grid has the focus, and the lines between rows and columns. Gives
-// Enter and Escape in the cell editor to the grid.
-class GridDelegate : public QStyledItemDelegate {
-public:
-    explicit GridDelegate(DBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                          const QModelIndex& index) const override {
-        auto* editor = new CellEditor(parent, grid_->source_);
-        store::Dataset* ds = grid_->dataSet();
-        if (ds && ds->active()) {
-            const int size = ds->fieldSize(grid_->fieldOfColumn(index.column()));
-            if (size > 0)
-                editor->setMaxLength(size);
-        }
-        grid_->editor_ = editor;
-        return editor;
-    }
-
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        // Text being typed survives a repaint of the rows; the grid reloads it
-        // itself when the record changes under it.
-        auto* line = static_cast<QLineEdit*>(editor);
-        const QString text = index.data(Qt::EditRole).toString();
-        // The same text again keeps the selection the editor opened with.
-        if (line->isModified() || line->text() == text)
-            return;
-        line->setText(text);
-        line->setModified(false);
-    }
-
-    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {
-        // The grid writes the record itself (DBGrid::updateData).
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem opt(option);
-        initStyleOption(&opt, index);
-        const DBGrid::Options o = grid_->options();
-        const bool shown = grid_->focusInside() || (o & DBGrid::dgAlwaysShowSelection);
-        const QModelIndex current = grid_->currentIndex();
-        const bool selected = shown && index.row() == current.row() &&
-                              ((o & DBGrid::dgRowSelect) || index.column() == current.column());
-        opt.state.setFlag(QStyle::State_Selected, selected);
-        opt.state.setFlag(QStyle::State_HasFocus, selected && grid_->hasFocus());
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-
-        if (!(o & (DBGrid::dgRowLines | DBGrid::dgColLines)))
-            return;
-        const QColor line(
-            static_cast<QRgb>(style->styleHint(QStyle::SH_Table_GridLineColor, &opt, widget)));
-        painter->save();
-        painter->setPen(line);
-        const QRect r = option.rect;
-        if (o & DBGrid::dgRowLines)
-            painter->drawLine(r.bottomLeft(), r.bottomRight());
-        if (o & DBGrid::dgColLines)
-            painter->drawLine(r.topRight(), r.bottomRight());
-        painter->restore();
-    }
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress || object != grid_->editor_.data())
-            return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (isEnter(key)) {
-            grid_->enterKey();
-            return true;
-        }
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-            grid_->escapeKey();
-            return true;
-        }
-        // The line edit's own Ctrl+Delete would erase the word; in the grid
-        // it deletes the record, with the editor open or not.
-        if (isCtrlDelete(key)) {
-            grid_->deleteKey();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    DBGrid* grid_;
-};
-
-// The indicator column: a plain raised cell per row, with the mark of the
-// dataset's state in the current row.
-class IndicatorHeader : public QHeaderView {
-public:
-    explicit IndicatorHeader(DBGrid* grid) : QHeaderView(Qt::Vertical, grid), grid_(grid) {
-        setSectionResizeMode(QHeaderView::Fixed);
-        setMinimumSectionSize(1);
-        setHighlightSections(false);
-        setSectionsClickable(true);
-        setFixedWidth(kIndicatorWidth);
-    }
-
-    // Qt's own hint asks the model about two hundred rows after every reset,
-    // a good part of a search keystroke; the column's size is fixed anyway.
-    QSize sizeHint() const override { return {kIndicatorWidth, defaultSectionSize()}; }
-
-protected:
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
-        painter->save();
-        painter->fillRect(rect, palette().button());
-        painter->setPen(palette().color(QPalette::Light));
-        painter->drawLine(rect.topLeft(), rect.topRight());
-        painter->drawLine(rect.topLeft(), rect.bottomLeft());
-        painter->setPen(palette().color(QPalette::Dark));
-        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-        painter->drawLine(rect.topRight(), rect.bottomRight());
-        if (logicalIndex == grid_->currentIndex().row())
-            drawMark(painter, rect, grid_->indicatorMark());
-        painter->restore();
-    }
-
-private:
-    void drawMark(QPainter* p, const QRect& rect, DBGrid::Mark mark) const {
-        const QColor ink = palette().color(QPalette::ButtonText);
-        p->setRenderHint(QPainter::Antialiasing, false);
-        p->setPen(ink);
-        const int x = rect.left() + rect.width() / 2;
-        const int y = rect.top() + rect.height() / 2;
-        switch (mark) {
-        case DBGrid::Mark::Browse: {
-            // A solid triangle pointing right.
-            for (int i = 0; i <= 4; ++i)
-                p->drawLine(x - 2 + i, y - 4 + i, x - 2 + i, y + 4 - i);
-            break;
-        }
-        case DBGrid::Mark::Edit:
-            // An I-beam.
-            p->drawLine(x, y - 4, x, y + 4);
-            p->drawLine(x - 2, y - 5, x - 1, y - 5);
-            p->drawLine(x + 1, y - 5, x + 2, y - 5);
-            p->drawLine(x - 2, y + 5, x - 1, y + 5);
-            p->drawLine(x + 1, y + 5, x + 2, y + 5);
-            break;
-        case DBGrid::Mark::Insert:
-            // An asterisk.
-            p->drawLine(x, y - 3, x, y + 3);
-            p->drawLine(x - 3, y - 2, x + 3, y + 2);
-            p->drawLine(x - 3, y + 2, x + 3, y - 2);
-            break;
-        case DBGrid::Mark::None:
-            break;
-        }
-    }
-
-    DBGrid* grid_;
-};
 
 DBGrid::DBGrid(QWidget* parent)
     : QTableView(parent), model_(new DatasetModel(this)),
@@ -289,17 +65,12 @@ DBGrid::~DBGrid() {
 }
 
 void DBGrid::setDataSource(DataSource* source) {
-    if (source_ == source)
+    const bool changed = bindDataSource(this, source_, source, [this](DataSource* s) {
+        s->addLink(this, [this] { updateData(); });
+        connect(s, &DataSource::located, this, &DBGrid::centreCurrent);
+    });
+    if (!changed)
         return;
-    if (source_) {
-        source_->removeLink(this);
-        disconnect(source_, nullptr, this, nullptr);
-    }
-    source_ = source;
-    if (source) {
-        source->addLink(this, [this] { updateData(); });
-        connect(source, &DataSource::located, this, &DBGrid::centreCurrent);
-    }
     model_->setDataSource(source);
     updateEditTriggers();
 }
@@ -308,7 +79,7 @@ store::Dataset* DBGrid::dataSet() const {
     return model_->dataSet();
 }
 
-template <class F> void DBGrid::act(F&& operation) {
+void DBGrid::act(const std::function<void()>& operation) {
     ownMove_ = true;
     guard([&] {
         if (source_)
@@ -565,133 +336,6 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
         QMetaObject::invokeMethod(this, &DBGrid::followCurrent, Qt::QueuedConnection);
 }
 
-void DBGrid::priorRow() {
-    store::Dataset* ds = dataSet();
-    // Up from a new last record nothing was typed into drops it.
-    if (ds->state() == store::State::Insert && !ds->modified() && !editorModified() && ds->eof()) {
-        closeCellEditor();
-        guard([ds] { ds->cancel(); });
-        return;
-    }
-    act([ds] { ds->prior(); });
-}
-
-void DBGrid::nextRow() {
-    store::Dataset* ds = dataSet();
-    if (ds->state() == store::State::Insert && !ds->modified() && !editorModified()) {
-        if (ds->eof())
-            return;
-        closeCellEditor();
-        guard([ds] { ds->cancel(); });
-        return;
-    }
-    const bool last = ds->isEmpty() || ds->recNo() >= ds->recordCount() - 1;
-    if (!last)
-        act([ds] { ds->next(); });
-    else if (canChangeRecords())
-        act([ds] { ds->append(); });
-}
-
-void DBGrid::keyPressEvent(QKeyEvent* event) {
-    store::Dataset* ds = dataSet();
-    if (!ds || !ds->active()) {
-        event->ignore();
-        return;
-    }
-    const Qt::KeyboardModifiers mods =
-        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const bool ctrl = mods == Qt::ControlModifier;
-    const bool plain = mods == Qt::NoModifier;
-    const bool rowSelect = options_ & dgRowSelect;
-    const bool oneColumn = model_->columnCount() <= 1;
-    keepOffset_ = -1;
-
-    switch (event->key()) {
-    case Qt::Key_Up:
-        if (ctrl)
-            act([&] { ds->moveTo(topRow()); });
-        else if (plain)
-            priorRow();
-        break;
-    case Qt::Key_Down:
-        if (ctrl)
-            act([&] {
-                ds->moveTo(std::min(model_->rowCount() - 1, topRow() + visibleRowCount() - 1));
-            });
-        else if (plain)
-            nextRow();
-        break;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        if (rowSelect && plain) {
-            if (event->key() == Qt::Key_Left)
-                priorRow();
-            else
-                nextRow();
-        } else {
-            QTableView::keyPressEvent(event);
-        }
-        break;
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        if (ctrl || ((rowSelect || oneColumn) && plain)) {
-            if (event->key() == Qt::Key_Home)
-                act([ds] { ds->first(); });
-            else
-                act([ds] { ds->last(); });
-        } else {
-            QTableView::keyPressEvent(event);
-        }
-        break;
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        if (plain) {
-            const int rows = visibleRowCount();
-            keepOffset_ = std::max(0, model_->currentRow() - topRow());
-            if (event->key() == Qt::Key_PageUp)
-                act([&] { ds->moveBy(-rows); });
-            else
-                act([&] { ds->moveBy(rows); });
-            keepOffset_ = -1;
-        }
-        break;
-    case Qt::Key_Insert:
-        if (plain && canChangeRecords())
-            act([ds] { ds->insert(); });
-        break;
-    case Qt::Key_Delete:
-        if (ctrl)
-            deleteKey();
-        break;
-    case Qt::Key_F2:
-        if (plain && canEditCells())
-            openCellEditor(nullptr);
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (canEditCells())
-            enterKey();
-        else
-            event->ignore(); // the window's default button
-        return;
-    case Qt::Key_Escape:
-        escapeKey();
-        break;
-    default:
-        if (canEditCells() && !ctrl && changesText(event) && event->key() != Qt::Key_Backspace &&
-            event->key() != Qt::Key_Delete)
-            openCellEditor(event);
-        else
-            QTableView::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-}
-
-void DBGrid::keyboardSearch(const QString&) {
-    // Typing never jumps to a row: it edits the cell or does nothing.
-}
-
 void DBGrid::openCellEditor(QKeyEvent* typed) {
     if (editor_) {
         if (typed)
@@ -739,44 +383,6 @@ void DBGrid::updateData() {
         editor_->setModified(false);
 }
 
-void DBGrid::enterKey() {
-    if (!editor_) {
-        openCellEditor(nullptr);
-        return;
-    }
-    guard([this] {
-        updateData();
-        closeCellEditor();
-    });
-}
-
-void DBGrid::escapeKey() {
-    if (editor_ && editor_->isModified()) {
-        reloadCellEditor(); // the cell's change is dropped, the record keeps editing
-        closeCellEditor();
-        return;
-    }
-    closeCellEditor();
-    if (source_ && source_->editing())
-        guard([this] { dataSet()->cancel(); });
-}
-
-void DBGrid::deleteKey() {
-    store::Dataset* ds = dataSet();
-    if (!ds || !ds->active() || !canChangeRecords() || ds->isEmpty())
-        return;
-    // "Cancel" leaves an open cell editor open, with what was typed in it.
-    if ((options_ & dgConfirmDelete) && !confirmDelete())
-        return;
-    const bool hadEditor = editorMode();
-    closeCellEditor();
-    // The editor had the focus, but the window was not active while the
-    // question showed: the grid would not take it back by itself.
-    if (hadEditor)
-        setFocus(Qt::OtherFocusReason);
-    guard([ds] { ds->remove(); });
-}
-
 void DBGrid::commitData(QWidget* editor) {
     if (editor == editor_)
         guard([this] { updateData(); });
@@ -818,79 +424,6 @@ void DBGrid::leaveGrid() {
     });
     if (failed)
         setFocus(Qt::OtherFocusReason);
-}
-
-namespace {
-
-// Keeps a box's whole frame, title bar included, in the middle of the screen
-// while it is sized and shown. Left to itself the toolkit centres the client
-// area and guesses the title bar's height. The frame is taken from a window
-// of the program already shown until the box's own is known.
-class FrameCentring : public QObject {
-public:
-    explicit FrameCentring(QWidget* box) : QObject(box) {
-        if (QWidget* active = QApplication::activeWindow(); active && active->windowHandle())
-            frame_ = active->windowHandle()->frameMargins();
-        box->installEventFilter(this);
-        place(box);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show) {
-            auto* box = static_cast<QWidget*>(watched);
-            if (box->isVisible() && box->windowHandle()) {
-                if (const QMargins own = box->windowHandle()->frameMargins(); !own.isNull())
-                    frame_ = own;
-            }
-            place(box);
-        }
-        return false;
-    }
-
-private:
-    // Once for each size and frame, so that a window manager that keeps a
-    // window elsewhere is not argued with.
-    void place(QWidget* box) {
-        if (box->size() == placedSize_ && frame_ == placedFrame_)
-            return;
-        placedSize_ = box->size();
-        placedFrame_ = frame_;
-        const QWidget* active = QApplication::activeWindow();
-        const QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen();
-        if (!screen)
-            return;
-        const QSize outer = box->size().grownBy(frame_);
-        const QRect area = screen->geometry();
-        const QPoint frameAt(area.x() + (area.width() - outer.width()) / 2,
-                             area.y() + (area.height() - outer.height()) / 2);
-        // Placed by its client area: a move() of a window not yet shown
-        // places that too, whatever the frame.
-        box->setGeometry(QRect(frameAt + QPoint(frame_.left(), frame_.top()), box->size()));
-    }
-
-    QMargins frame_;
-    QSize placedSize_;
-    QMargins placedFrame_{-1, -1, -1, -1};
-};
-
-} // namespace
-
-bool confirmDelete() {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
-                    QStringLiteral("Delete record?"), QMessageBox::Ok | QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Cancel);
-    new FrameCentring(&box);
-    QPointer<QWidget> active = QApplication::activeWindow();
-    const bool ok = box.exec() == QMessageBox::Ok;
-    // The window asked from goes on with the focus where it was; not every
-    // window system hands the activation back to it by itself.
-    if (active && active->isVisible() &&
-        (QApplication::activeWindow() == nullptr || QApplication::activeWindow() == &box))
-        active->activateWindow();
-    return ok;
 }
 
 } // namespace kit

@@ -44,6 +44,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTableView>
+#include <functional>
 
 namespace store {
 class Dataset;
@@ -91,7 +92,6 @@ public:
 
     DataSource* dataSource() const { return source_; }
     void setDataSource(DataSource* source);
-    DatasetModel* datasetModel() const { return model_; }
 
     Options options() const { return options_; }
     void setOptions(Options options);
@@ -129,7 +129,6 @@ protected:
 
 private:
     friend class GridDelegate;
-    friend class IndicatorHeader;
 
     store::Dataset* dataSet() const;
     bool canChangeRecords() const;
@@ -150,15 +149,28 @@ private:
 
     // Runs a dataset operation the way every key does: pending texts are
     // written into the record first and the cell editor closes.
-    template <class F> void act(F&& operation);
+    void act(const std::function<void()>& operation);
+    // What the grid's keys do (the table in gridkeys.cpp).
     void priorRow();
     void nextRow();
-    void openCellEditor(QKeyEvent* typed);
-    void closeCellEditor();
-    void reloadCellEditor();
+    void toTopRow();
+    void toBottomRow();
+    void toFirstRow();
+    void toLastRow();
+    void movePage(int direction);
+    void pageUp();
+    void pageDown();
+    void insertRow();
+    void editCell();
+    bool selectsRows() const;
+    bool wholeRows() const;
     void enterKey();
     void escapeKey();
     void deleteKey();
+    // The cell editor, opened by a key typed into it or by none.
+    void openCellEditor(QKeyEvent* typed);
+    void closeCellEditor();
+    void reloadCellEditor();
 
     QPointer<DataSource> source_;
     DatasetModel* model_;
@@ -173,10 +185,5 @@ private:
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DBGrid::Options)
-
-// The question asked before a record is deleted, from the grid and from the
-// navigator bar: "Delete record?" in a "Confirm" box whose whole frame is
-// centred on the screen, OK the default. Returns whether OK was chosen.
-bool confirmDelete();
 
 } // namespace kit

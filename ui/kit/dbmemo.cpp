@@ -22,27 +22,22 @@ DBMemo::~DBMemo() {
 }
 
 void DBMemo::setDataSource(DataSource* source) {
-    if (source_ == source)
-        return;
-    if (source_) {
-        disconnect(source_, nullptr, this, nullptr);
-        source_->removeLink(this);
-    }
-    source_ = source;
-    if (source) {
+    const bool changed = bindDataSource(this, source_, source, [this](DataSource* s) {
         const auto reload = [this] { guard([this] { load(); }); };
-        connect(source, &DataSource::dataSetChanged, this, reload);
-        connect(source, &DataSource::rowsReset, this, reload);
-        connect(source, &DataSource::currentChanged, this, reload);
-        connect(source, &DataSource::fieldChanged, this, reload);
-        connect(source, &DataSource::stateChanged, this, [this] {
+        connect(s, &DataSource::dataSetChanged, this, reload);
+        connect(s, &DataSource::rowsReset, this, reload);
+        connect(s, &DataSource::currentChanged, this, reload);
+        connect(s, &DataSource::fieldChanged, this, reload);
+        connect(s, &DataSource::stateChanged, this, [this] {
             // A post or cancel ends the editing: show what the record now holds.
             if (!source_->editing())
                 guard([this] { load(); });
             followState();
         });
-        source->addLink(this, [this] { updateData(); });
-    }
+        s->addLink(this, [this] { updateData(); });
+    });
+    if (!changed)
+        return;
     guard([this] { load(); });
     followState();
 }

@@ -1,7 +1,7 @@
 #include "dbnavigator.h"
 
+#include "confirmdelete.h"
 #include "datasource.h"
-#include "dbgrid.h"
 #include "guard.h"
 #include "store/dataset.h"
 
@@ -167,18 +167,14 @@ void DBNavigator::setFlat(bool on) {
 }
 
 void DBNavigator::setDataSource(DataSource* source) {
-    if (source_ == source)
-        return;
-    if (source_)
-        disconnect(source_, nullptr, this, nullptr);
-    source_ = source;
-    if (source) {
-        connect(source, &DataSource::dataSetChanged, this, &DBNavigator::updateButtons);
-        connect(source, &DataSource::stateChanged, this, &DBNavigator::updateButtons);
-        connect(source, &DataSource::rowsReset, this, &DBNavigator::updateButtons);
-        connect(source, &DataSource::currentChanged, this, &DBNavigator::updateButtons);
-    }
-    updateButtons();
+    const bool changed = bindDataSource(this, source_, source, [this](DataSource* s) {
+        connect(s, &DataSource::dataSetChanged, this, &DBNavigator::updateButtons);
+        connect(s, &DataSource::stateChanged, this, &DBNavigator::updateButtons);
+        connect(s, &DataSource::rowsReset, this, &DBNavigator::updateButtons);
+        connect(s, &DataSource::currentChanged, this, &DBNavigator::updateButtons);
+    });
+    if (changed)
+        updateButtons();
 }
 
 void DBNavigator::updateButtons() {

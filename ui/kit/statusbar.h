@@ -24,7 +24,6 @@ public:
     QString panels() const;
     void setPanels(const QString& widths);
 
-    int panelCount() const { return int(panels_.size()); }
     QLabel* panel(int index) const;
     QString panelText(int index) const;
     void setPanelText(int index, const QString& text);

@@ -64,73 +64,50 @@ Tana_form::Tana_form(QWidget* parent) : kit::Form(parent), ui_(new Ui::ana_form)
 Tana_form::~Tana_form() = default;
 
 // Highlighting: the flag test keeps further moves over a highlighted button
-// from setting pictures again; entering a button sets all four once.
+// from setting pictures again; entering a button sets all four once, in the
+// table's order.
+
+std::array<Tana_form::PictureButton, 4> Tana_form::pictureButtons() const {
+    return {{
+        {ui_->Image4, ui_->ka1, ui_->ka2},
+        {ui_->Image5, ui_->ak1, ui_->ak2},
+        {ui_->Image6, ui_->yardim1, ui_->yardim2},
+        {ui_->Image7, ui_->cikis1, ui_->cikis2},
+    }};
+}
+
+void Tana_form::highlight(const kit::ImageControl* button) {
+    if (button->tag() != 0)
+        return;
+    for (const PictureButton& b : pictureButtons()) {
+        const bool on = b.button == button;
+        b.button->assignPicture(on ? *b.highlighted : *b.normal);
+        b.button->setTag(on ? 1 : 0);
+    }
+}
 
 void Tana_form::Image4MouseMove() {
-    if (ui_->Image4->tag() != 0)
-        return;
-    ui_->Image4->assignPicture(*ui_->ka2);
-    ui_->Image4->setTag(1);
-    ui_->Image5->assignPicture(*ui_->ak1);
-    ui_->Image5->setTag(0);
-    ui_->Image6->assignPicture(*ui_->yardim1);
-    ui_->Image6->setTag(0);
-    ui_->Image7->assignPicture(*ui_->cikis1);
-    ui_->Image7->setTag(0);
+    highlight(ui_->Image4);
 }
 
 void Tana_form::Image5MouseMove() {
-    if (ui_->Image5->tag() != 0)
-        return;
-    ui_->Image4->assignPicture(*ui_->ka1);
-    ui_->Image4->setTag(0);
-    ui_->Image5->assignPicture(*ui_->ak2);
-    ui_->Image5->setTag(1);
-    ui_->Image6->assignPicture(*ui_->yardim1);
-    ui_->Image6->setTag(0);
-    ui_->Image7->assignPicture(*ui_->cikis1);
-    ui_->Image7->setTag(0);
+    highlight(ui_->Image5);
 }
 
 void Tana_form::Image6MouseMove() {
-    if (ui_->Image6->tag() != 0)
-        return;
-    ui_->Image4->assignPicture(*ui_->ka1);
-    ui_->Image4->setTag(0);
-    ui_->Image5->assignPicture(*ui_->ak1);
-    ui_->Image5->setTag(0);
-    ui_->Image6->assignPicture(*ui_->yardim2);
-    ui_->Image6->setTag(1);
-    ui_->Image7->assignPicture(*ui_->cikis1);
-    ui_->Image7->setTag(0);
+    highlight(ui_->Image6);
 }
 
 void Tana_form::Image7MouseMove() {
-    if (ui_->Image7->tag() != 0)
-        return;
-    ui_->Image4->assignPicture(*ui_->ka1);
-    ui_->Image4->setTag(0);
-    ui_->Image5->assignPicture(*ui_->ak1);
-    ui_->Image5->setTag(0);
-    ui_->Image6->assignPicture(*ui_->yardim1);
-    ui_->Image6->setTag(0);
-    ui_->Image7->assignPicture(*ui_->cikis2);
-    ui_->Image7->setTag(1);
+    highlight(ui_->Image7);
 }
 
 void Tana_form::Image1MouseMove() {
-    if (ui_->Image4->tag() == 1)
-        ui_->Image4->assignPicture(*ui_->ka1);
-    ui_->Image4->setTag(0);
-    if (ui_->Image5->tag() == 1)
-        ui_->Image5->assignPicture(*ui_->ak1);
-    ui_->Image5->setTag(0);
-    if (ui_->Image6->tag() == 1)
-        ui_->Image6->assignPicture(*ui_->yardim1);
-    ui_->Image6->setTag(0);
-    if (ui_->Image7->tag() == 1)
-        ui_->Image7->assignPicture(*ui_->cikis1);
-    ui_->Image7->setTag(0);
+    for (const PictureButton& b : pictureButtons()) {
+        if (b.button->tag() == 1)
+            b.button->assignPicture(*b.normal);
+        b.button->setTag(0);
+    }
 }
 
 // The search window reads its mode, its Tag, when it is shown.

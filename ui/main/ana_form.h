@@ -2,11 +2,13 @@
 
 #include "ui/kit/form.h"
 
+#include <array>
 #include <memory>
 
 namespace kit {
 class CommandTable;
-}
+class ImageControl;
+} // namespace kit
 
 namespace Ui {
 class ana_form;
@@ -35,6 +37,18 @@ public:
     void Hakknda1Click();
 
 private:
+    // A picture button with the holders of its normal and highlighted
+    // pictures.
+    struct PictureButton {
+        kit::ImageControl* button;
+        kit::ImageControl* normal;
+        kit::ImageControl* highlighted;
+    };
+    std::array<PictureButton, 4> pictureButtons() const;
+    // The pointer entered a picture button whose flag is 0: it shows its
+    // highlighted picture, every other its normal one.
+    void highlight(const kit::ImageControl* button);
+
     kit::CommandTable* MainMenu1;
     // The controls built from the description; the window owns them, this
     // only names them.

@@ -20,6 +20,11 @@ Tara_form* ara_form = nullptr;
 namespace {
 // Short enough that a key pressed meanwhile is not felt to wait.
 constexpr int kReadAheadSliceMs = 10;
+
+// The search mode the main window leaves in the window's Tag.
+store::SearchMode searchMode(int tag) {
+    return tag == store::ByMeaning ? store::ByMeaning : store::ByWord;
+}
 } // namespace
 
 Tara_form::Tara_form(QWidget* parent)
@@ -54,8 +59,9 @@ void Tara_form::FormCreate() {
 }
 
 void Tara_form::FormShow() {
-    ui_->Label2->setText(tag() == 0 ? QStringLiteral("Kelimeye göre ara...")
-                                    : QStringLiteral("İçeriğe göre ara..."));
+    const store::SearchMode mode = searchMode(tag());
+    ui_->Label2->setText(mode == store::ByWord ? QStringLiteral("Kelimeye göre ara...")
+                                               : QStringLiteral("İçeriğe göre ara..."));
     // Read with the search box when it takes the focus, so that a listener
     // hears the mode a reader of the screen sees above it.
     ui_->Edit1->setAccessibleDescription(ui_->Label2->text());
@@ -63,7 +69,7 @@ void Tara_form::FormShow() {
     ui_->Edit1->selectAll();
     // The first search by meaning reads every word's meanings (a second at a
     // million words): read them while the user types, a slice at a time.
-    if (tag() == store::ByMeaning)
+    if (mode == store::ByMeaning)
         readAhead_->start();
 }
 
@@ -75,7 +81,7 @@ void Tara_form::Edit1Change() {
         ui_->StatusBar1->setPanelText(0, QStringLiteral("Listelenen Kayıt  : 0"));
         return;
     }
-    const store::SearchStatement statement = store::searchStatement(text, tag());
+    const store::SearchStatement statement = store::searchStatement(text, searchMode(tag()));
 
     // The new character is drawn and queued input handled before the query
     // runs. A change of the text handled here has run its own search: the
