@@ -26,20 +26,6 @@ namespace {
 const QString K = QStringLiteral("Kelime");
 const QString A1 = QStringLiteral("Anlam1");
 
-// The message of the store error f throws, prefixed with its kind.
-template <typename F> QString failure(F f) {
-    try {
-        f();
-    } catch (const store::LockError& e) {
-        return QStringLiteral("locked: ") + e.message();
-    } catch (const store::ConflictError& e) {
-        return QStringLiteral("conflict: ") + e.message();
-    } catch (const store::Error& e) {
-        return QStringLiteral("error: ") + e.message();
-    }
-    return QStringLiteral("no error");
-}
-
 const QString kLocked = QStringLiteral(
     "locked: The word is locked: another program is editing it. It can be changed once that "
     "program has posted or cancelled its edit.\nFile: ");

@@ -19,22 +19,6 @@ using store::State;
 class TestOpen : public QObject {
     Q_OBJECT
 
-    // The message of the store error f throws, prefixed with its kind.
-    template <typename F> static QString failure(F f) {
-        try {
-            f();
-        } catch (const store::BusyError& e) {
-            return QStringLiteral("busy: ") + e.message();
-        } catch (const store::ConflictError& e) {
-            return QStringLiteral("conflict: ") + e.message();
-        } catch (const store::DatasetError& e) {
-            return QStringLiteral("dataset: ") + e.message();
-        } catch (const store::Error& e) {
-            return QStringLiteral("error: ") + e.message();
-        }
-        return QStringLiteral("no error");
-    }
-
     static QString openQuery(const QString& dir) {
         store::Query q(QStringLiteral("Query1"));
         q.setDatabaseName(dir);
