@@ -126,11 +126,19 @@ void RecordLocks::openFile() {
 }
 
 void RecordLocks::lock(qint64 rowid) {
+    if (unsupported_)
+        return;
     if (fd_ < 0)
         openFile();
     if (tryLock(fd_, F_WRLCK, byteOf(rowid)) == 0)
         return;
     const int error = errno;
+    // A file system that keeps no locks at all: editing goes on as without
+    // them, the check at post still guarding the words.
+    if (error == ENOLCK || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS) {
+        unsupported_ = true;
+        return;
+    }
     if (error == EAGAIN || error == EACCES)
         throw LockError(QStringLiteral("The word is locked: another program is editing it. It "
                                        "can be changed once that program has posted or "

@@ -43,7 +43,10 @@
 // the client (NFS mounted with nolock or local_lock, sshfs and other FUSE
 // file systems that keep them local), they hold only between programs on
 // one machine, and between machines only the check at post guards the
-// words; the database engine itself asks for a local file system.
+// words; the database engine itself asks for a local file system. Where the
+// file system refuses byte-range locks altogether (ENOLCK, as NFS without
+// its lock daemon gives), words are edited as without locks, and the check
+// at post is the only guard.
 #pragma once
 
 #include <QString>
@@ -73,6 +76,7 @@ private:
     QString tableFile_;
     QString lockFile_;
     int fd_ = -1;
+    bool unsupported_ = false; // the file system keeps no locks
 };
 
 // The lock file of a word table.
