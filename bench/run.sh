@@ -80,6 +80,6 @@ echo "Figures: $results (medians and 95th percentiles of single steps; ratio = p
 
 if [ "$stress" != 0 ]; then
     echo
-    echo "--- sarvelik-bench-stress, 4 workers, $stress s"
-    "$bin/sarvelik-bench-stress" --workers 4 --seconds "$stress" --seed "$seed"
+    echo "--- sarvelik-bench-stress, 4 workers, $stress s, 5 killed"
+    "$bin/sarvelik-bench-stress" --workers 4 --seconds "$stress" --kills 5 --seed "$seed"
 fi

@@ -1,31 +1,40 @@
 // sarvelik-bench-stress: several processes edit the same few words of one
 // word table at once, through store::Table as the entry window does, and
-// the result is checked for lost updates afterwards.
+// the result is checked for lost updates and left locks afterwards.
 //
 //   sarvelik-bench-stress [--workers N] [--seconds S] [--words K] [--think-ms M]
-//                         [--seed N] [--dir DIR] [--keep] [--blind-writes]
+//                         [--kills N] [--seed N] [--dir DIR] [--keep]
+//                         [--blind-writes]
 //
 // The program makes the table (in DIR, or a temporary directory), starts N
 // copies of itself as workers and waits for them. Each worker, until the
-// common deadline, mostly changes Anlam1 of one of the K hot words to a tag
+// common deadline, mostly edits Anlam1 of one of the K hot words to a tag
 // of its own (worker:sequence), and otherwise appends or deletes a cold
-// word. It logs every attempt: the tag it read, the tag it wrote and whether
-// the store took the post or refused it (conflict, busy, other).
+// word. The edit locks the word (store/recordlock.h), so another worker on
+// the same word is refused at the start of its edit, not at its post. It
+// logs every attempt: the tag it read, the tag it wrote and whether the
+// store took the edit and the post or refused them (locked, conflict,
+// busy, other). With --kills N, N workers are killed with SIGKILL at even
+// times during the run, each replaced by a new one: a worker killed while
+// it holds a lock must not keep the word from the others.
 //
 // Lost updates are found, not assumed: every tag is unique, so the tags in
 // the file must chain back, each written by a post that read the one before,
 // to the first tag. An accepted post that is not on that chain was
 // overwritten by a post that never saw it. A refused post whose tag is on
-// the chain was written all the same. Appends and deletes are checked
-// against the words left in the file, and the file against
-// PRAGMA integrity_check. Exit status 1 when anything of that is wrong.
+// the chain was written all the same. A post cut short by a kill may be on
+// the chain or not. Appends and deletes are checked against the words left
+// in the file, the file against PRAGMA integrity_check, and, once every
+// worker has ended, the lock file for locks left behind. Exit status 1 when
+// anything of that is wrong.
 //
-// --blind-writes checks the check: the workers then write their tags with a
-// plain UPDATE that does not look at what they read, which loses updates,
-// and the run must say so.
+// --blind-writes checks the check: the workers then read without a lock and
+// write their tags with a plain UPDATE that does not look at what they read,
+// which loses updates, and the run must say so.
 
 #include "store/dataset.h"
 #include "store/error.h"
+#include "store/recordlock.h"
 #include "store/schema.h"
 #include "support/rawdb.h"
 #include "support/wordtable.h"
@@ -45,6 +54,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <signal.h>
 
 namespace {
 
@@ -63,8 +73,9 @@ QString hotWord(int i) {
 struct Options {
     int workers = 4;
     int seconds = 20;
-    int words = 4;
+    int words = 10;
     int thinkMs = 2;
+    int kills = 0;
     unsigned seed = 1;
     QString dir;
     bool keep = false;
@@ -93,6 +104,8 @@ bool parse(const QStringList& args, Options& o) {
             o.words = v.toInt(&ok);
         else if (a == QLatin1String("--think-ms"))
             o.thinkMs = v.toInt(&ok);
+        else if (a == QLatin1String("--kills"))
+            o.kills = v.toInt(&ok);
         else if (a == QLatin1String("--seed"))
             o.seed = v.toUInt(&ok);
         else if (a == QLatin1String("--dir"))
@@ -107,7 +120,7 @@ bool parse(const QStringList& args, Options& o) {
             return false;
     }
     return o.workers >= 1 && o.workers <= 64 && o.seconds >= 1 && o.words >= 1 && o.words <= 99 &&
-           o.thinkMs >= 0;
+           o.thinkMs >= 0 && o.kills >= 0 && o.kills <= 1000;
 }
 
 QString logPath(const QString& dir, int worker) {
@@ -117,6 +130,11 @@ QString logPath(const QString& dir, int worker) {
 // --- worker
 
 // One line an attempt: op, word, tag read, tag written, outcome, message.
+// Ops: E an edit refused, P a post about to be tried, U its outcome, a an
+// append about to be posted, A its outcome, d a delete about to be tried, D
+// its outcome, L a jump that missed, R a refresh refused, X a cancel
+// refused. A worker killed between a P, a or d line and its outcome leaves
+// the outcome unknown.
 class Log {
 public:
     explicit Log(const QString& path) : file_(path) {
@@ -141,6 +159,8 @@ private:
 };
 
 const char* kindOf(const store::Error& e) {
+    if (dynamic_cast<const store::LockError*>(&e))
+        return "locked";
     if (dynamic_cast<const store::ConflictError*>(&e))
         return "conflict";
     if (dynamic_cast<const store::BusyError*>(&e))
@@ -189,6 +209,11 @@ int runWorker(const Options& o) {
             log.line('R', {}, {}, {}, kindOf(e), e.message());
             continue;
         }
+        // Time for another worker to try the same word.
+        const auto think = [&] {
+            if (o.thinkMs > 0)
+                QThread::usleep(rng() % unsigned(o.thinkMs * 1000));
+        };
         if (pick < 70) {
             const QString word = hotWord(int(rng() % unsigned(o.words)));
             const QString tag = QStringLiteral("%1:%2").arg(o.worker + 1).arg(++seq);
@@ -198,18 +223,33 @@ int runWorker(const Options& o) {
                     log.line('L', word, {}, {}, "other", QStringLiteral("locate missed it"));
                     continue;
                 }
+                if (o.blind) {
+                    // What a store without locks and without the check on
+                    // post would do: write whatever was read.
+                    read = t.fieldText(kMeaning);
+                    think();
+                    log.line('P', word, read, tag, "posting");
+                    blindWrite(o.dir, word, tag);
+                    log.line('U', word, read, tag, "ok");
+                    continue;
+                }
+            } catch (const store::Error& e) {
+                log.line(o.blind ? 'U' : 'R', word, read, tag, kindOf(e), e.message());
+                continue;
+            }
+            try {
                 t.edit();
+            } catch (const store::Error& e) {
+                log.line('E', word, {}, tag, kindOf(e), e.message());
+                cancel();
+                continue;
+            }
+            try {
                 read = t.fieldText(kMeaning);
                 t.setFieldText(kMeaning, tag);
-                // Time for another worker to read the same tag.
-                if (o.thinkMs > 0)
-                    QThread::usleep(rng() % unsigned(o.thinkMs * 1000));
-                if (o.blind) {
-                    t.cancel();
-                    blindWrite(o.dir, word, tag);
-                } else {
-                    t.post();
-                }
+                think();
+                log.line('P', word, read, tag, "posting");
+                t.post();
                 log.line('U', word, read, tag, "ok");
             } catch (const store::Error& e) {
                 log.line('U', word, read, tag, kindOf(e), e.message());
@@ -221,6 +261,7 @@ int runWorker(const Options& o) {
                 t.append();
                 t.setFieldText(kWord, word);
                 t.setFieldText(kMeaning, QStringLiteral("soğuk"));
+                log.line('a', word, {}, {}, "posting");
                 t.post();
                 log.line('A', word, {}, {}, "ok");
             } catch (const store::Error& e) {
@@ -237,6 +278,7 @@ int runWorker(const Options& o) {
                 word = t.fieldText(kWord);
                 if (!word.startsWith(kColdPrefix))
                     continue; // a hot word: they stay
+                log.line('d', word, {}, {}, "deleting");
                 t.remove();
                 log.line('D', word, {}, {}, "ok");
             } catch (const store::Error& e) {
@@ -266,10 +308,12 @@ struct Attempt {
 };
 
 struct Counts {
-    int accepted = 0, conflict = 0, busy = 0, other = 0;
+    int accepted = 0, locked = 0, conflict = 0, busy = 0, other = 0;
     void add(const QString& outcome) {
         if (outcome == QLatin1String("ok"))
             ++accepted;
+        else if (outcome == QLatin1String("locked"))
+            ++locked;
         else if (outcome == QLatin1String("conflict"))
             ++conflict;
         else if (outcome == QLatin1String("busy"))
@@ -277,11 +321,12 @@ struct Counts {
         else
             ++other;
     }
-    int refused() const { return conflict + busy + other; }
+    int refused() const { return locked + conflict + busy + other; }
     QString text() const {
-        return QStringLiteral("accepted %1  refused %2 (conflict %3, busy %4, other %5)")
+        return QStringLiteral("accepted %1  refused %2 (locked %3, conflict %4, busy %5, other %6)")
             .arg(accepted)
             .arg(refused())
+            .arg(locked)
             .arg(conflict)
             .arg(busy)
             .arg(other);
@@ -302,12 +347,13 @@ int runAll(const Options& o, const QString& self) {
     QDir().mkpath(dir);
     createTable(dir, o.words);
 
-    const qint64 until = QDateTime::currentMSecsSinceEpoch() + qint64(o.seconds) * 1000;
-    std::vector<std::unique_ptr<QProcess>> workers;
-    for (int i = 0; i < o.workers; ++i) {
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    const qint64 until = start + qint64(o.seconds) * 1000;
+    std::vector<std::unique_ptr<QProcess>> workers; // by worker number
+    const auto startWorker = [&] {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedChannels);
-        QStringList args{QStringLiteral("--worker"),   QString::number(i),
+        QStringList args{QStringLiteral("--worker"),   QString::number(workers.size()),
                          QStringLiteral("--dir"),      dir,
                          QStringLiteral("--until"),    QString::number(until),
                          QStringLiteral("--think-ms"), QString::number(o.thinkMs),
@@ -317,27 +363,53 @@ int runAll(const Options& o, const QString& self) {
             args << QStringLiteral("--blind-writes");
         p->start(self, args);
         workers.push_back(std::move(p));
+    };
+    std::vector<int> running;
+    for (int i = 0; i < o.workers; ++i) {
+        running.push_back(int(workers.size()));
+        startWorker();
+    }
+    // The kills at even times, each of a running worker, which a new one
+    // replaces; a worker between edit and post holds a lock most of its time.
+    std::mt19937 killer(o.seed);
+    QSet<int> killed;
+    for (int k = 0; k < o.kills; ++k) {
+        const qint64 at = start + qint64(o.seconds) * 1000 * (k + 1) / (o.kills + 1);
+        QThread::msleep(quint64(qMax<qint64>(at - QDateTime::currentMSecsSinceEpoch(), 0)));
+        const size_t slot = killer() % running.size();
+        QProcess& victim = *workers[size_t(running[slot])];
+        ::kill(pid_t(victim.processId()), SIGKILL);
+        victim.waitForFinished(5000);
+        killed.insert(running[slot]);
+        running[slot] = int(workers.size());
+        startWorker();
     }
     int failedWorkers = 0;
-    for (auto& p : workers) {
+    for (size_t i = 0; i < workers.size(); ++i) {
+        QProcess& p = *workers[i];
         const qint64 left = until - QDateTime::currentMSecsSinceEpoch();
-        if (!p->waitForFinished(int(qMax<qint64>(left, 0) + 60000))) {
-            p->kill();
-            p->waitForFinished(5000);
+        if (!p.waitForFinished(int(qMax<qint64>(left, 0) + 60000))) {
+            p.kill();
+            p.waitForFinished(5000);
         }
-        if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
+        if (!killed.contains(int(i)) &&
+            (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0))
             ++failedWorkers;
     }
+    // Every worker has ended, the killed ones too: none may hold a lock.
+    const QString file = QDir(dir).filePath(QLatin1String(store::kTableFile));
+    QList<qint64> lockedRows;
+    store::recordsLocked(file, &lockedRows);
 
     // What each worker did.
-    Counts updates, appends, deletes, reads;
+    Counts edits, updates, appends, deletes, reads;
     int locateMissed = 0;
     QHash<QString, Attempt> byTag; // every post tried, by the tag it wrote
     QHash<QString, int> acceptedPerWord;
-    QSet<QString> appended, refusedAppends, deleted;
+    QSet<QString> appended, refusedAppends, deleted, cutAppends, cutDeletes;
     QMap<QString, int> otherMessages;
-    for (int i = 0; i < o.workers; ++i) {
-        QFile f(logPath(dir, i));
+    for (size_t i = 0; i < workers.size(); ++i) {
+        QFile f(logPath(dir, int(i)));
         if (!f.open(QIODevice::ReadOnly))
             continue;
         QTextStream in(&f);
@@ -350,17 +422,28 @@ int runAll(const Options& o, const QString& self) {
             const QString &word = c[1], &outcome = c[4];
             if (outcome == QLatin1String("other") && op != QLatin1Char('L'))
                 ++otherMessages[c[0] + QStringLiteral(": ") + c[5]];
-            if (op == QLatin1Char('U')) {
+            if (op == QLatin1Char('P')) {
+                // Its outcome follows, unless a kill came first.
+                byTag.insert(c[3], {word, c[2], QStringLiteral("cut"), {}});
+            } else if (op == QLatin1Char('U')) {
                 updates.add(outcome);
                 byTag.insert(c[3], {word, c[2], outcome, c[5]});
                 if (outcome == QLatin1String("ok"))
                     ++acceptedPerWord[word];
+            } else if (op == QLatin1Char('E')) {
+                edits.add(outcome);
+            } else if (op == QLatin1Char('a')) {
+                cutAppends.insert(word);
             } else if (op == QLatin1Char('A')) {
+                cutAppends.remove(word);
                 appends.add(outcome);
                 (outcome == QLatin1String("ok") ? appended : refusedAppends).insert(word);
             } else if (op == QLatin1Char('L')) {
                 ++locateMissed;
+            } else if (op == QLatin1Char('d')) {
+                cutDeletes.insert(word);
             } else if (op == QLatin1Char('D')) {
+                cutDeletes.remove(word);
                 deletes.add(outcome);
                 if (outcome == QLatin1String("ok"))
                     deleted.insert(word);
@@ -369,9 +452,12 @@ int runAll(const Options& o, const QString& self) {
             }
         }
     }
+    int cutPosts = 0;
+    for (const Attempt& a : std::as_const(byTag))
+        cutPosts += a.outcome == QLatin1String("cut");
+    edits.accepted = updates.accepted + updates.refused() + cutPosts;
 
     // What the file holds now.
-    const QString file = QDir(dir).filePath(QLatin1String(store::kTableFile));
     const support::RawDb db(file, SQLITE_OPEN_READONLY);
     QHash<QString, QString> finalTags;
     QSet<QString> cold;
@@ -388,13 +474,13 @@ int runAll(const Options& o, const QString& self) {
         integrity << QStringLiteral("could not be run");
 
     // Each hot word's chain, walked back from the tag in the file.
-    int lostUpdates = 0, writtenThoughRefused = 0, unknownTags = 0;
+    int lostUpdates = 0, writtenThoughRefused = 0, unknownTags = 0, hotGone = 0;
     QStringList faults;
     for (int i = 0; i < o.words; ++i) {
         const QString word = hotWord(i);
         if (!finalTags.contains(word)) {
             faults << QStringLiteral("%1 is gone from the file").arg(word);
-            ++unknownTags;
+            ++hotGone;
             continue;
         }
         int onChain = 0;
@@ -408,7 +494,7 @@ int runAll(const Options& o, const QString& self) {
             }
             if (it->outcome == QLatin1String("ok")) {
                 ++onChain;
-            } else {
+            } else if (it->outcome != QLatin1String("cut")) {
                 faults << QStringLiteral("%1: post of %2 was refused (%3) but written")
                               .arg(word, tag, it->message);
                 ++writtenThoughRefused;
@@ -420,7 +506,7 @@ int runAll(const Options& o, const QString& self) {
 
     int lostAppends = 0, undeleted = 0;
     for (const QString& w : std::as_const(appended)) {
-        if (!cold.contains(w) && !deleted.contains(w)) {
+        if (!cold.contains(w) && !deleted.contains(w) && !cutDeletes.contains(w)) {
             faults << QStringLiteral("appended %1 is missing").arg(w);
             ++lostAppends;
         }
@@ -432,30 +518,42 @@ int runAll(const Options& o, const QString& self) {
         } else if (refusedAppends.contains(w)) {
             faults << QStringLiteral("append of %1 was refused but written").arg(w);
             ++writtenThoughRefused;
-        } else if (!appended.contains(w) && !w.startsWith(kColdPrefix + QStringLiteral("0-"))) {
+        } else if (!appended.contains(w) && !cutAppends.contains(w) &&
+                   !w.startsWith(kColdPrefix + QStringLiteral("0-"))) {
             faults << QStringLiteral("%1 was appended by no logged post").arg(w);
             ++unknownTags;
         }
     }
 
+    QStringList locksLeft;
+    for (qint64 rowid : std::as_const(lockedRows))
+        locksLeft << QString::number(rowid);
     const bool intact = integrity == QStringList{QStringLiteral("ok")};
     QTextStream out(stdout);
     out << "sarvelik-bench-stress: " << o.workers << " workers, " << o.seconds << " s, " << o.words
-        << " hot words, think time up to " << o.thinkMs << " ms"
-        << (o.blind ? ", writing blind (the check must fail)" : "") << "\n"
+        << " hot words, think time up to " << o.thinkMs << " ms, " << o.kills
+        << " killed with SIGKILL" << (o.blind ? ", writing blind (the check must fail)" : "")
+        << "\n"
         << "file:             " << file << (o.keep || !o.dir.isEmpty() ? "" : " (removed)") << "\n"
-        << "updates:          " << updates.text() << "\n"
+        << "edits:            " << edits.text() << "\n"
+        << "posts:            " << updates.text() << "\n"
+        << "posts cut short:  " << cutPosts << " (by a kill, written or not)\n"
         << "updates lost:     " << lostUpdates << "\n"
         << "appends:          " << appends.text() << "\n"
         << "appends lost:     " << lostAppends << "\n"
         << "deletes:          " << deletes.text() << "\n"
         << "deletes undone:   " << undeleted << "\n"
+        << "words lost:       " << hotGone + lostAppends << "\n"
         << "hot word missed:  " << locateMissed << " (locate found nothing)\n"
         << "reads refused:    " << reads.refused() << " (busy " << reads.busy << ", other "
         << reads.other << ")\n"
         << "refused, written: " << writtenThoughRefused << "\n"
         << "unexplained:      " << unknownTags << "\n"
         << "workers failed:   " << failedWorkers << "\n"
+        << "locks left:       " << lockedRows.size()
+        << (locksLeft.isEmpty() ? QString()
+                                : QStringLiteral(" (rowids ") + locksLeft.join(' ') + ')')
+        << "\n"
         << "integrity_check:  " << integrity.join(QStringLiteral("; ")) << "\n";
     for (auto it = otherMessages.cbegin(); it != otherMessages.cend(); ++it)
         out << "  other refusal x" << it.value() << ": " << it.key() << "\n";
@@ -463,8 +561,9 @@ int runAll(const Options& o, const QString& self) {
         out << "  fault: " << f << "\n";
     out.flush();
 
-    const bool ok = lostUpdates == 0 && lostAppends == 0 && undeleted == 0 &&
-                    writtenThoughRefused == 0 && unknownTags == 0 && failedWorkers == 0 && intact;
+    const bool ok = lostUpdates == 0 && lostAppends == 0 && hotGone == 0 && undeleted == 0 &&
+                    writtenThoughRefused == 0 && unknownTags == 0 && failedWorkers == 0 &&
+                    lockedRows.isEmpty() && intact;
     return ok ? 0 : 1;
 }
 
@@ -475,7 +574,8 @@ int main(int argc, char** argv) {
     Options o;
     if (!parse(app.arguments().mid(1), o)) {
         std::fprintf(stderr, "usage: sarvelik-bench-stress [--workers N] [--seconds S] "
-                             "[--words K] [--think-ms M] [--seed N] [--dir DIR] [--keep]\n");
+                             "[--words K] [--think-ms M] [--kills N] [--seed N] [--dir DIR] "
+                             "[--keep] [--blind-writes]\n");
         return 2;
     }
     try {

@@ -281,8 +281,24 @@ void Dataset::edit() {
         beginInsert(0);
         return;
     }
-    // Edit from what is stored now; post checks it is still so.
-    const QVariantList fresh = d->rows->reread(d->current);
+    // Locked first, so that what is read stays so for every program that
+    // honours the lock; post still checks it, for those that do not.
+    d->rows->lock(d->current);
+    QVariantList fresh;
+    try {
+        fresh = d->rows->reread(d->current);
+    } catch (const GoneError&) {
+        // The view was behind the table: it is read again, as refresh()
+        // reads it, so that no row stands where the word was.
+        d->rows->unlock();
+        reloadRows();
+        emit rowsReset();
+        emit currentChanged();
+        throw;
+    } catch (...) {
+        d->rows->unlock();
+        throw;
+    }
     d->buffer = fresh;
     d->original = fresh;
     d->dirty = QList<bool>(fresh.size(), false);
@@ -296,14 +312,16 @@ void Dataset::post() {
     if (d->state == State::Browse)
         return;
     if (d->state == State::Edit && !modified()) {
+        d->rows->unlock();
         d->state = State::Browse;
         emit stateChanged();
         return;
     }
-    // A refused write throws here and leaves the record as it is.
+    // A refused write throws here and leaves the record as it is, locked.
     const qsizetype at = d->state == State::Edit
                              ? d->rows->update(d->current, d->original, d->buffer, d->dirty)
                              : d->rows->insert(d->buffer, d->dirty);
+    d->rows->unlock();
     d->state = State::Browse;
     d->current = at;
     d->buffer.clear();
@@ -326,9 +344,20 @@ void Dataset::cancel() {
         d->current = qMin(d->beforeInsert, d->rows->count() - 1);
         emit stateChanged();
         emit currentChanged();
+        return;
+    }
+    d->rows->unlock();
+    // Shows what is stored now. A word another program deleted meanwhile
+    // (one that ignores the locks) is not shown blank: the view is read
+    // again, and shows the table as it is.
+    const bool gone = !d->rows->reloadRow(d->current);
+    if (gone)
+        reloadRows();
+    emit stateChanged();
+    if (gone) {
+        emit rowsReset();
+        emit currentChanged();
     } else {
-        d->rows->forget(d->current); // show what is stored now
-        emit stateChanged();
         emit fieldChanged();
     }
 }
@@ -358,16 +387,21 @@ void Dataset::remove() {
 void Dataset::refresh() {
     checkActive(*this);
     checkBrowseMode();
+    reloadRows();
+    emit rowsReset();
+    emit currentChanged();
+}
+
+void Dataset::reloadRows() {
     const qsizetype was = d->current;
     const qint64 id = was >= 0 ? d->rows->identity(was) : 0;
     d->rows->reload();
     const qsizetype n = d->rows->count();
+    // The current record stays current; gone, the one now in its place.
     qsizetype at = was >= 0 ? d->rows->positionOf(id, was) : 0;
     if (at < 0)
         at = was;
     d->current = n == 0 ? -1 : qBound<qsizetype>(0, at, n - 1);
-    emit rowsReset();
-    emit currentChanged();
 }
 
 bool Dataset::locate(const QString& field, const QString& text) {

@@ -19,8 +19,9 @@
 // (state, recordCount, recNo, bof, eof, canModify, modified, fieldNames,
 // fieldSize) answer for a closed dataset instead (Inactive, 0, -1, true,
 // true, false, false, none, 0). Engine failures throw Error, BusyError (the
-// word table locked by another program beyond a short wait) or
-// ConflictError; the dataset then keeps its state.
+// word table locked by another program beyond a short wait), LockError (the
+// record being edited by another program) or ConflictError; the dataset
+// then keeps its state.
 #pragma once
 
 #include "error.h"
@@ -97,21 +98,28 @@ public:
 
     void insert(); // new blank record before the current one
     void append(); // new blank record after the last one
-    // Browse -> Edit (an empty table: a new record). Reads the record afresh;
-    // ConflictError if another program deleted it.
+    // Browse -> Edit (an empty table: a new record). Locks the record for
+    // writing until post() or cancel() (store/recordlock.h): LockError, and
+    // nothing changes, while another program edits it. Then reads it afresh:
+    // if another program deleted it, ConflictError, and the rows are read
+    // again as refresh() reads them, the record in its place current.
     void edit();
     // Writes; the record then stands at its place in the order and stays
-    // current. An edited record is written only if the row still holds what
-    // edit() read, else ConflictError and the record stays in Edit. A word
-    // of the entry view whose headword is blank is refused (Error), the
-    // record staying in Edit or Insert; a word already stored without one
-    // may still have its other fields changed.
+    // current, its lock released. An edited record is written only if the
+    // row still holds what edit() read, else ConflictError and the record
+    // stays in Edit with what was typed. A word of the entry view whose
+    // headword is blank is refused (Error), the record staying in Edit or
+    // Insert; a word already stored without one may still have its other
+    // fields changed.
     void post();
     // Drops the changes, or the new record (the record current before
-    // insert()/append() is current again).
+    // insert()/append() is current again), and releases the lock. If another
+    // program deleted the edited record meanwhile, the rows are read again
+    // as refresh() reads them.
     void cancel();
     // Deletes the current record (in Insert: cancel); the next one becomes
-    // current, or the new last. A record already gone is no error.
+    // current, or the new last. A record already gone is no error; one that
+    // another program is editing is refused (LockError).
     void remove();
     void refresh(); // reads the rows again; the current record stays current
 
@@ -146,6 +154,7 @@ protected:
 private:
     void go(qsizetype row);
     void beginInsert(qsizetype row);
+    void reloadRows();
 };
 
 // The search view: a read-only result of one select statement, fixed when it
@@ -206,8 +215,10 @@ protected:
 // again read-only (canModify() false). Opening checks that the table and the
 // index exist. It keeps the rowids in order (a few bytes a word), reads the
 // records shown through a small cache, and keeps its order itself across its
-// own writes; changes by other programs show after refresh(). No lock is
-// held while a record is edited: post() checks instead.
+// own writes; changes by other programs show after refresh(). A record being
+// edited is locked against the other programs' edits and deletes; post()
+// still checks that the row holds what edit() read, against programs that
+// ignore the locks.
 class Table : public Dataset {
     Q_OBJECT
 public:

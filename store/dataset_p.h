@@ -28,14 +28,23 @@ public:
     virtual void reload() = 0;
 
     virtual bool canModify() const { return false; }
-    // The row as stored now, for editing; ConflictError when it is gone.
+    // Editing a stored row: its lock, taken before the row is read afresh
+    // and held until the edit ends (LockError while another program holds
+    // it). A source that cannot be changed has none.
+    virtual void lock(qsizetype) {}
+    virtual void unlock() {}
+    // The row as stored now, for editing; GoneError when it is gone.
     virtual QVariantList reread(qsizetype pos) { return row(pos); }
     // Writes return the record's position afterwards.
     virtual qsizetype update(qsizetype pos, const QVariantList& original,
                              const QVariantList& values, const QList<bool>& dirty);
     virtual qsizetype insert(const QVariantList& values, const QList<bool>& dirty);
+    // Deletes the row (LockError while another program edits it), and lets
+    // go of its lock when it was held.
     virtual void remove(qsizetype pos);
-    virtual void forget(qsizetype) {} // drop what is cached of a row
+    // Reads the row again, what was cached of it dropped: false when another
+    // program deleted it.
+    virtual bool reloadRow(qsizetype) { return true; }
 
     // The first position whose field begins with text (key folding), or -1.
     virtual qsizetype find(int field, const QString& text);
@@ -43,6 +52,12 @@ public:
     // A row's identity that survives other rows moving, and its position now.
     virtual qint64 identity(qsizetype pos) const { return pos; }
     virtual qsizetype positionOf(qint64, qsizetype hint) const { return hint; }
+};
+
+// The row being edited was deleted by another program.
+class GoneError : public ConflictError {
+public:
+    using ConflictError::ConflictError;
 };
 
 // A row read through a cache of rows. A row gone meanwhile reads blank. A

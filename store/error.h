@@ -30,6 +30,13 @@ public:
     using Error::Error;
 };
 
+// An edit or delete refused because another program is editing the record
+// and holds its lock (recordlock.h).
+class LockError : public Error {
+public:
+    using Error::Error;
+};
+
 // An error raised by a dataset itself, shown as "Name: message", for example
 // "Table1: Cannot perform this operation on a closed dataset".
 class DatasetError : public Error {

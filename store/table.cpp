@@ -2,6 +2,7 @@
 // with the records themselves read as they are shown.
 
 #include "dataset_p.h"
+#include "recordlock.h"
 #include "roworder.h"
 #include "schema.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 const QString kConflict =
     QStringLiteral("Another program changed or deleted the word since it was read.");
+const QString kDeleted = QStringLiteral("Another program deleted the word.");
 // The data command refuses the same lines on import.
 const QString kNoHeadword =
     QStringLiteral("A word needs a headword: a word without one could never be found.");
@@ -48,7 +50,7 @@ QString sqlTableName(const QString& fileName) {
 class TableRows final : public RowSource {
 public:
     TableRows(std::shared_ptr<Database> db, const QString& fileName, const QString& index)
-        : db_(std::move(db)) {
+        : db_(std::move(db)), locks_(db_->filePath()) {
         const QString name = sqlTableName(fileName);
         {
             Statement st = db_->prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type "
@@ -109,14 +111,26 @@ public:
 
     bool canModify() const override { return !db_->readOnly(); }
 
-    QVariantList reread(qsizetype pos) override {
+    void lock(qsizetype pos) override {
         const qint64 id = ids_.at(pos);
-        cache_.remove(id);
-        QVariantList values = fetch(id);
-        if (values.isEmpty())
-            throw ConflictError(db_->error(kConflict).message());
-        cache_.insert(id, new QVariantList(values));
-        return values;
+        if (locked_ && lockedId_ == id)
+            return;
+        unlock();
+        locks_.lock(id);
+        locked_ = true;
+        lockedId_ = id;
+    }
+
+    void unlock() override {
+        if (locked_)
+            locks_.unlock(lockedId_);
+        locked_ = false;
+    }
+
+    QVariantList reread(qsizetype pos) override {
+        if (!reloadRow(pos))
+            throw GoneError(db_->error(kDeleted).message());
+        return row(pos);
     }
 
     qsizetype update(qsizetype pos, const QVariantList& original, const QVariantList& values,
@@ -183,15 +197,37 @@ public:
 
     void remove(qsizetype pos) override {
         const qint64 id = ids_.at(pos);
-        Statement st = db_->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(table_));
-        st.bind(1, id);
-        db_->aboutToWrite(id);
-        st.step(); // a row already gone deletes nothing, and that is fine
+        // Held for the delete: no other program is editing the word.
+        const bool held = locked_ && lockedId_ == id;
+        if (!held)
+            locks_.lock(id);
+        try {
+            Statement st =
+                db_->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(table_));
+            st.bind(1, id);
+            db_->aboutToWrite(id);
+            st.step(); // a row already gone deletes nothing, and that is fine
+        } catch (...) {
+            if (!held)
+                locks_.unlock(id);
+            throw;
+        }
+        locks_.unlock(id);
+        if (held)
+            locked_ = false;
         cache_.remove(id);
         ids_.erase(pos);
     }
 
-    void forget(qsizetype pos) override { cache_.remove(ids_.at(pos)); }
+    bool reloadRow(qsizetype pos) override {
+        const qint64 id = ids_.at(pos);
+        cache_.remove(id);
+        QVariantList values = fetch(id);
+        if (values.isEmpty())
+            return false;
+        cache_.insert(id, new QVariantList(values));
+        return true;
+    }
 
     qsizetype find(int field, const QString& text) override {
         if (field != word_)
@@ -287,6 +323,9 @@ private:
     int word_ = -1;
     RowOrder ids_;
     mutable QCache<qint64, QVariantList> cache_{256};
+    RecordLocks locks_;
+    bool locked_ = false; // the lock of the row being edited is held
+    qint64 lockedId_ = 0;
 };
 
 } // namespace

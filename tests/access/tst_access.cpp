@@ -1,11 +1,13 @@
 // What a screen reader is given, read through Qt's accessibility interfaces
 // on the program's own window set: for every window, the role, name and
 // description of every object in its tree, in tree order; where the focus
-// is when the window opens; and the words of the lists and the status line.
+// is when the window opens; the words of the lists and the status line; and
+// a list over a damaged table read row by row.
 //
 // In the tables, "qt" marks a name the program leaves to Qt (a caption, a
 // label's text, the window title, or nothing), "set" one the program gives.
 #include "app/application.h"
+#include "app/errorbox.h"
 #include "app/windowset.h"
 #include "store/datadir.h"
 #include "support/activate.h"
@@ -20,9 +22,12 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMetaEnum>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -103,6 +108,34 @@ QAccessibleInterface* focused() {
 
 // Words of the test table, in the list's order.
 const QStringList kWords = {"abece", "abla", "elma"};
+
+// A table of 400 words whose meanings are long enough to fill some hundred
+// pages, one page in the middle overwritten: the words, in the list's order.
+QStringList makeDamagedTable(const QString& dir) {
+    QDir(dir).removeRecursively();
+    QList<support::Word> rows;
+    QStringList words;
+    for (int i = 0; i < 400; ++i) {
+        const QString w = QStringLiteral("k%1").arg(i, 3, 10, QLatin1Char('0'));
+        words << w;
+        rows.append(
+            {w, QStringLiteral("ISARET-%1 ").arg(w) + QString(900, QLatin1Char('a')), QString()});
+    }
+    const QString file = support::tableFile(dir);
+    support::makeWordTable(file, rows);
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite))
+        return {};
+    const qint64 page = f.readAll().indexOf("ISARET-k200 ") / 4096;
+    if (page < 2 || !f.seek(page * 4096))
+        return {};
+    QByteArray noise(4096, Qt::Uninitialized);
+    QRandomGenerator random(30);
+    for (char& c : noise)
+        c = char(random.bounded(256));
+    f.write(noise);
+    return words;
+}
 
 void makeTable(const QString& dir) {
     QDir(dir).removeRecursively();
@@ -358,6 +391,67 @@ private slots:
                     ->doAction(QAccessibleActionInterface::pressAction());
                 QCOMPARE(hakkinda_form->modalResult(), int(kit::Form::mrCancel));
             });
+    }
+
+    // A screen reader reading a list over a damaged table: it asks for the
+    // rows one request at a time, also while an error box shows, as an
+    // assistive tool does. The user's one action (typing "*") gives one
+    // error box, not one for each row that cannot be read, and the list
+    // still gives every row it can read.
+    void damagedListReadAloud() {
+        windows.end();
+        const QStringList words = makeDamagedTable(store::dataDirectory());
+        QVERIFY(!words.isEmpty());
+        windows.create(ana_form);
+        windows.create(ara_form);
+        windows.create(giris_form);
+        windows.create(hakkinda_form);
+        // The program's own error box, modal, answered as a person would,
+        // a moment later.
+        int boxes = 0;
+        kit::setErrorHandler([&](const QString& message) {
+            ++boxes;
+            errors << message.section(QLatin1Char('\n'), 0, 0);
+            QTimer::singleShot(50, [] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                    box->close();
+            });
+            app::showErrorBox(message);
+        });
+        auto* grid = ara_form->findChild<kit::DBGrid*>("DBGrid2");
+        QStringList heard;
+        whileShown(
+            ara_form, [] { ana_form->Image4Click(); },
+            [&] {
+                QTest::keyClick(ara_form->findChild<QLineEdit*>("Edit1"), '*');
+                QAccessibleTableInterface* list =
+                    QAccessible::queryAccessibleInterface(grid)->tableInterface();
+                QCOMPARE(list->rowCount(), int(words.size()));
+                // One row a request, each in a turn of the event loop.
+                QTimer reader;
+                reader.setInterval(0);
+                connect(&reader, &QTimer::timeout, this, [&] {
+                    if (heard.size() == list->rowCount()) {
+                        reader.stop();
+                        return;
+                    }
+                    QAccessibleInterface* cell = list->cellAt(int(heard.size()), 0);
+                    heard << (cell ? cell->text(QAccessible::Name) : QString());
+                });
+                reader.start();
+                QVERIFY(QTest::qWaitFor([&] { return !reader.isActive(); }, 15000));
+                QTest::qWait(200); // a late report would show by now
+            });
+        kit::setErrorHandler([this](const QString& message) { errors << message; });
+        const qsizetype unread = heard.count(QString());
+        QCOMPARE(boxes, 1);
+        QCOMPARE(errors, QStringList{"database disk image is malformed"});
+        errors.clear();
+        QVERIFY2(unread > 1, "the damage was met by more than one row");
+        for (qsizetype row = 0; row < words.size(); ++row)
+            QVERIFY(heard[row] == words[row] || heard[row].isEmpty());
+        qInfo("a screen reader read %d rows, %d of them unreadable: %d error box",
+              int(heard.size()), int(unread), boxes);
     }
 };
 

@@ -1,9 +1,11 @@
 // The word entry window against word tables in Data beside this test program
 // (its own directory, so no other test shares it): the grid, memos and bar
 // driven by keys and clicks, the jump, the closed and read-only views, a
-// refused post and the program's end.
+// refused post, a word another program locks or deletes, and the program's
+// end.
 #include "../kit/kit_data_fixture.h"
 #include "../store/fixture.h"
+#include "../store/tabledriver.h"
 #include "store/datadir.h"
 #include "ui/entry/giris_form.h"
 #include "ui/kit/dbgrid.h"
@@ -612,6 +614,100 @@ private slots:
 
         step("[Cancel]");
         QCOMPARE(memo(1)->toPlainText(), QString("başka"));
+    }
+
+    // Another program edits the word: typing into it, in a memo or in the
+    // grid, the Edit button and Delete are each refused with one error box
+    // saying so, and the window keeps its state. Once that program has
+    // posted, the word is edited from what it wrote.
+    void wordLockedByAnotherProgram() {
+        open(kFruits);
+        fixture::Program a(dataDir());
+        QCOMPARE(a("open"), "ok");
+        QCOMPARE(a("edit"), "ok"); // armut, the first word
+        QCOMPARE(a("set Anlam1 olgun"), "ok");
+
+        const QStringList refusals[] = {
+            {"m1:x"}, {"t:x"}, {"[Edit]"}, {"[Delete+ok]"}, {"CtrlDel+ok"}};
+        for (const QStringList& steps : refusals) {
+            QVERIFY(datafix::activate(form.get())); // after the delete question
+            grid()->setFocus();
+            for (const QString& s : steps)
+                step(s);
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors[0].startsWith("The word is locked: another program is editing it."),
+                     qPrintable(errors[0]));
+            errors.clear();
+            QCOMPARE(table()->state(), State::Browse);
+            QCOMPARE(kelime(), QString("armut"));
+            QCOMPARE(memo(1)->toPlainText(), QString("meyve"));
+            QCOMPARE(grid()->indicatorMark(), kit::DBGrid::Mark::Browse);
+            QVERIFY(!grid()->editorMode());
+            QCOMPARE(grid()->model()->rowCount(), 3);
+        }
+        // Another word is free meanwhile.
+        QVERIFY(datafix::activate(form.get()));
+        grid()->setFocus();
+        step("Down");
+        step("m1:taze ");
+        step("[Post]");
+        QCOMPARE(a("post"), "ok");
+        grid()->setFocus();
+        step("Up");
+        step("m1:çok ");
+        step("[Post]");
+        QCOMPARE(stored().join(' '), QString("armut elma kiraz"));
+        QCOMPARE(table()->rowText(0, "Anlam1"), QString("çok olgun"));
+        QCOMPARE(table()->rowText(1, "Anlam1"), QString("taze meyve"));
+    }
+
+    // A word another program deleted. Edited afterwards: refused at the
+    // first key, and the word leaves the list, never to stay as a blank
+    // row. Deleted while it is edited, by a program that ignores the locks:
+    // the post is refused, the record stays in editing with what was typed,
+    // and Cancel then shows the table as it is.
+    void wordDeletedByAnotherProgram() {
+        open(kFruits);
+        fixture::Program a(dataDir());
+        QCOMPARE(a("open"), "ok");
+        QCOMPARE(a("locate elma"), "ok");
+        QCOMPARE(a("remove"), "ok");
+        const auto listed = [this] {
+            QStringList out;
+            for (int r = 0; r < grid()->model()->rowCount(); ++r)
+                out << grid()->model()->index(r, 0).data().toString();
+            return out;
+        };
+        step("Down");
+        QCOMPARE(listed(), QStringList({"armut", "elma", "kiraz"})); // shown until looked at
+        step("m1:x");
+        QCOMPARE(errors, QStringList{"Another program deleted the word.\nFile: " +
+                                     QDir::toNativeSeparators(datafix::tableFile(dataDir()))});
+        errors.clear();
+        QCOMPARE(listed(), QStringList({"armut", "kiraz"}));
+        QCOMPARE(table()->state(), State::Browse);
+        QCOMPARE(kelime(), QString("kiraz"));
+        QCOMPARE(memo(1)->toPlainText(), QString("meyve"));
+
+        step("m1:taze ");
+        QCOMPARE(a("shell DELETE FROM lekvor_tablo WHERE Kelime = 'kiraz'"), "ok");
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            step("[Post]");
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors[0].startsWith("Another program changed or deleted the word"),
+                     qPrintable(errors[0]));
+            errors.clear();
+            QCOMPARE(table()->state(), State::Edit);
+            QCOMPARE(memo(1)->toPlainText(), QString("taze meyve"));
+            QCOMPARE(listed(), QStringList({"armut", "kiraz"}));
+            QCOMPARE(grid()->indicatorMark(), kit::DBGrid::Mark::Edit);
+        }
+        step("[Cancel]");
+        QCOMPARE(listed(), QStringList{"armut"});
+        QCOMPARE(table()->state(), State::Browse);
+        QCOMPARE(kelime(), QString("armut"));
+        QCOMPARE(memo(1)->toPlainText(), QString("meyve"));
+        QCOMPARE(stored(), QStringList{"armut"});
     }
 
     // A headword left empty is refused like the engine's refusals: an error,

@@ -259,7 +259,8 @@ void DamagedTest::wrongFiles() {
 
 // A page of words damaged where only reading it shows: start-up and the
 // first words are fine; the search that lists the damaged words shows the
-// error, and only so often: drawing the list again brings no new box.
+// error once for the user's action, however many rows it cannot read, and
+// drawing the list again brings no new box.
 void DamagedTest::damagedPageMetBySearch() {
     makeTable();
     const qint64 page = pageOfMeaning(QStringLiteral("mkelime10"));
@@ -285,7 +286,7 @@ void DamagedTest::damagedPageMetBySearch() {
         later = boxes.size();
         ara_form->close();
     });
-    QVERIFY(shown > 0);
+    QCOMPARE(shown, 1);
     QCOMPARE(later, shown);
     for (const QString& box : std::as_const(boxes)) {
         QVERIFY2(box.startsWith(QLatin1String("database disk image is malformed")),

@@ -12,7 +12,13 @@
 //   SARVELIK_PROBE_WORD      the word the entry window jumps to
 //   SARVELIK_PROBE_TEXT      added to the end of that word's first meaning
 //   SARVELIK_PROBE_EXPECT    "write": the change must be posted;
-//                            "refuse": the table is read-only for this user
+//                            "refuse": the table is read-only for this user;
+//                            "hold": the change is typed and not posted, and
+//                            the program waits, holding the word's lock,
+//                            until it is killed (after "probe: holding the
+//                            word", at most a minute);
+//                            "locked": another program holds the word's
+//                            lock, so the first key is refused
 //   SARVELIK_PROBE_HOLD      for a screenshot: seconds to keep the search by
 //                            word on screen after "probe: holding"; the run
 //                            then ends without opening the entry window
@@ -192,7 +198,8 @@ void search(QWidget* form, const QString& mode, const QString& text) {
 void entry(QWidget* form) {
     const QString word = env("SARVELIK_PROBE_WORD");
     const QString added = env("SARVELIK_PROBE_TEXT");
-    const bool mayWrite = env("SARVELIK_PROBE_EXPECT") == QLatin1String("write");
+    const QString expect = env("SARVELIK_PROBE_EXPECT");
+    const bool mayWrite = expect == QLatin1String("write");
     auto* jump = child<QLineEdit>(form, "Edit1");
     auto* go = child<QPushButton>(form, "Button2");
     auto* grid = child<QAbstractItemView>(form, "DBGrid1");
@@ -217,8 +224,26 @@ void entry(QWidget* form) {
     // As a user would: the caret at the end of the first meaning, typing.
     memo->setFocus();
     QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
-    type(memo, added);
     const int boxesBefore = int(g_boxes.size());
+    if (expect == QLatin1String("locked")) {
+        type(memo, added.left(1));
+        waitFor([&] { return g_boxes.size() > boxesBefore; }, QStringLiteral("the lock's box"));
+        if (g_boxes.size() > boxesBefore)
+            say(QStringLiteral("entry: locked: ") +
+                g_boxes.last().section(QLatin1Char('\n'), 0, 0));
+        check(memo->toPlainText() == before, QStringLiteral("a locked word took the typing"));
+        check(!post->isEnabled(), QStringLiteral("a locked word went into editing"));
+        return;
+    }
+    type(memo, added);
+    if (expect == QLatin1String("hold")) {
+        check(memo->toPlainText() == before + added,
+              QStringLiteral("the typed text is not in the box"));
+        say(QStringLiteral("entry: holding the word, process %1")
+                .arg(QCoreApplication::applicationPid()));
+        for (;;)
+            QTest::qWait(1000);
+    }
     if (mayWrite) {
         check(memo->toPlainText() == before + added,
               QStringLiteral("the typed text is not in the box"));

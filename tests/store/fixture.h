@@ -2,6 +2,7 @@
 // temporary directory, and a second connection playing "another program".
 #pragma once
 
+#include "store/error.h"
 #include "store/schema.h"
 #include "store/textrules.h"
 #include "support/rawdb.h"
@@ -63,6 +64,25 @@ public:
             qFatal("insert: %s", qPrintable(failed));
     }
 };
+
+// The message of the store error f throws, prefixed with its kind, or "no
+// error".
+template <typename F> QString failure(F f) {
+    try {
+        f();
+    } catch (const store::BusyError& e) {
+        return QStringLiteral("busy: ") + e.message();
+    } catch (const store::LockError& e) {
+        return QStringLiteral("locked: ") + e.message();
+    } catch (const store::ConflictError& e) {
+        return QStringLiteral("conflict: ") + e.message();
+    } catch (const store::DatasetError& e) {
+        return QStringLiteral("dataset: ") + e.message();
+    } catch (const store::Error& e) {
+        return QStringLiteral("error: ") + e.message();
+    }
+    return QStringLiteral("no error");
+}
 
 // Makes <dir>/lekvor_tablo.DB holding the words, in the order given.
 inline void makeTable(const QString& dir, const QList<Word>& words, Index index = Index::Ours) {

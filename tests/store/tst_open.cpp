@@ -19,22 +19,6 @@ using store::State;
 class TestOpen : public QObject {
     Q_OBJECT
 
-    // The message of the store error f throws, prefixed with its kind.
-    template <typename F> static QString failure(F f) {
-        try {
-            f();
-        } catch (const store::BusyError& e) {
-            return QStringLiteral("busy: ") + e.message();
-        } catch (const store::ConflictError& e) {
-            return QStringLiteral("conflict: ") + e.message();
-        } catch (const store::DatasetError& e) {
-            return QStringLiteral("dataset: ") + e.message();
-        } catch (const store::Error& e) {
-            return QStringLiteral("error: ") + e.message();
-        }
-        return QStringLiteral("no error");
-    }
-
     static QString openQuery(const QString& dir) {
         store::Query q(QStringLiteral("Query1"));
         q.setDatabaseName(dir);
@@ -294,7 +278,8 @@ private slots:
                  QStringList{"yeni"});
     }
 
-    // Nothing holds the record while it is edited; post finds out instead.
+    // A program that ignores the record locks (the stock sqlite3 shell)
+    // changes or deletes the record while it is edited: post finds out.
     void changedOrDeletedByAnotherProgram_data() {
         QTest::addColumn<QString>("otherChange");
         QTest::newRow("changed") << "UPDATE lekvor_tablo SET Anlam1 = 'başka' WHERE Kelime = 'ev'";
@@ -320,10 +305,16 @@ private slots:
         QCOMPARE(t.fieldText(QStringLiteral("Anlam1")), "benim");
         QVERIFY(!other.column(QStringLiteral("SELECT Anlam1 FROM lekvor_tablo")).contains("benim"));
 
-        // Cancel shows what is stored now.
+        // Cancel shows what is stored now: a deleted word leaves the view,
+        // never to stay as a blank row.
         t.cancel();
-        QCOMPARE(t.fieldText(QStringLiteral("Anlam1")),
-                 otherChange.startsWith(QLatin1String("UPDATE")) ? "başka" : "");
+        QCOMPARE(t.state(), State::Browse);
+        if (otherChange.startsWith(QLatin1String("UPDATE"))) {
+            QCOMPARE(t.fieldText(QStringLiteral("Anlam1")), "başka");
+        } else {
+            QCOMPARE(t.recordCount(), 1);
+            QCOMPARE(t.fieldText(QStringLiteral("Kelime")), "su");
+        }
     }
 
     void editOrDeleteOfARecordAlreadyGone() {
@@ -335,12 +326,14 @@ private slots:
         t.open();
         other.exec(QStringLiteral("DELETE FROM lekvor_tablo WHERE Kelime IN ('ev', 'su')"));
 
-        QVERIFY(failure([&] { t.edit(); }).startsWith(QLatin1String("conflict: ")));
-        QCOMPARE(t.state(), State::Browse);
         t.remove(); // ev: already gone, no error
         QCOMPARE(t.recordCount(), 2);
         QCOMPARE(t.recNo(), 0);
-        t.refresh();
+        // The edit of su is refused at its start, and the view is read
+        // again: no row stands where a deleted word was.
+        QCOMPARE(failure([&] { t.edit(); }), "conflict: Another program deleted the word.\nFile: " +
+                                                 QDir::toNativeSeparators(tableFile(tmp.path())));
+        QCOMPARE(t.state(), State::Browse);
         QCOMPARE(t.recordCount(), 1);
         QCOMPARE(t.fieldText(QStringLiteral("Kelime")), "taş");
     }

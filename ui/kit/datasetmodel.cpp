@@ -140,13 +140,15 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
     try {
         return ds->rowText(row, fields_.at(index.column()));
     } catch (...) {
-        // Painting must not stop for an error box; it shows once painting is done.
+        // Painting must not stop for an error box; it shows once painting is
+        // done. A list of unreadable rows, read row by row for a screen
+        // reader, gives one box for the user's action, not one a row.
         const std::exception_ptr error = std::current_exception();
         if (!reportPending_) {
             reportPending_ = true;
             QTimer::singleShot(0, this, [this, error] {
                 reportPending_ = false;
-                guard([error] { std::rethrow_exception(error); });
+                reportOncePerAction(error);
             });
         }
         return {};

@@ -345,8 +345,12 @@ void DBGrid::openCellEditor(QKeyEvent* typed) {
     store::Dataset* ds = dataSet();
     if (!ds || !canEditCells())
         return;
-    if (!currentIndex().isValid() && ds->isEmpty()) {
-        // An empty table: editing starts a new record to type into.
+    // Editing starts before the editor opens: in an empty table, where it
+    // makes the new record to type into, and for a typed character, so that
+    // a record that cannot be edited now (another program is editing it)
+    // gets its error box and no editor.
+    const bool empty = !currentIndex().isValid() && ds->isEmpty();
+    if ((empty || typed) && !source_->editing()) {
         bool ok = false;
         guard([&] { ok = source_->edit(); });
         if (!ok)

@@ -27,6 +27,14 @@ void setErrorHandler(ErrorHandler handler);
 // Reports the exception being handled; call only from a catch block.
 void reportCurrentException();
 
+// Reports an error met outside any handler while the program reads for the
+// user's sake: drawing a list, or answering an assistive tool, which reads
+// a list row by row, each row a request of its own. A user action (a key
+// pressed, a click or a turn of the wheel given to the program while no
+// error box shows) brings at most one box this way: none while a box shows,
+// and none when the action has shown one already, here or in a handler.
+void reportOncePerAction(const std::exception_ptr& error);
+
 // Runs f, reporting anything it throws.
 template <class F> void guard(F&& f) noexcept {
     try {
