@@ -114,7 +114,9 @@ const Command kCommands[] = {
      "  --name TEXT        the dictionary's name (by default OUT's base name)\n"
      "  --description TEXT what the dictionary is\n"
      "  --author TEXT      who made it\n"
-     "  --force            replace OUT (and the files made beside it) if they exist\n"
+     "  --force            replace OUT (and the files made beside it) if they exist;\n"
+     "                     never the articles (OUT.dict.dz) of a dictionary of the\n"
+     "                     other format by the same name\n"
      "  --quiet            no progress line on a terminal\n"},
     {QLatin1String("check"), 1, 1, false, false, false, false, false,
      "Usage: sarvelik-data check FILE\n"
@@ -375,6 +377,15 @@ int upgrade(Console& console, const QStringList& args) {
 int exportToDictionary(Console& console, const QString& file, const QString& outPath,
                        Dictionary kind, const formats::DictionaryInfo& info, bool force) {
     const QStringList files = dictionaryFiles(outPath, kind);
+    // Not even --force may break another dictionary.
+    if (const QString other = otherDictionaryBeside(outPath, kind); !other.isEmpty())
+        throw store::Error(
+            QStringLiteral("%1: holds the articles of the %2 %3; this %4 would write over "
+                           "them, even with --force. Give it another name or folder.")
+                .arg(files.constLast(),
+                     dictionaryName(kind == Dictionary::StarDict ? Dictionary::Dictd
+                                                                 : Dictionary::StarDict),
+                     other, dictionaryName(kind)));
     const QString table = QFileInfo(file).canonicalFilePath();
     for (const QString& path : files) {
         const QFileInfo outInfo(path);

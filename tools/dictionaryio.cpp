@@ -82,6 +82,14 @@ QStringList dictionaryFiles(const QString& out, Dictionary kind) {
     return kind == Dictionary::StarDict ? formats::starDictFiles(out) : formats::dictdFiles(out);
 }
 
+QString otherDictionaryBeside(const QString& out, Dictionary kind) {
+    const QString articles = dictionaryFiles(out, kind).constLast();
+    const QString other = articles.chopped(qsizetype(sizeof ".dict.dz") - 1) +
+                          QLatin1String(kind == Dictionary::StarDict ? ".index" : ".ifo");
+    const QFileInfo info(other);
+    return info.exists() || info.isSymLink() ? other : QString();
+}
+
 qint64 exportDictionary(const QString& file, const QString& out, Dictionary kind,
                         const formats::DictionaryInfo& info) {
     formats::WordList words;

@@ -32,6 +32,12 @@ DictionaryImport importDictionary(const QString& file, const QString& source, Di
 // The files an export to out makes.
 QStringList dictionaryFiles(const QString& out, Dictionary kind);
 
+// Both formats keep their articles in NAME.dict.dz, so an export to out
+// would write over those of a dictionary of the other format by the same
+// name. Returns that dictionary's .ifo or .index when it stands beside out,
+// else an empty string.
+QString otherDictionaryBeside(const QString& out, Dictionary kind);
+
 // Writes every word of file as the dictionary out. Returns the number of
 // words. Throws store::Error or formats::Error; nothing is written then.
 qint64 exportDictionary(const QString& file, const QString& out, Dictionary kind,

@@ -66,6 +66,8 @@ private slots:
     void meaningsSurviveBothFormats();
     void indexOrders();
     void exportRefusals();
+    void exportsKeepEachOthersArticles_data();
+    void exportsKeepEachOthersArticles();
     void markupMadePlain_data();
     void markupMadePlain();
 };
@@ -431,6 +433,51 @@ void TestDictionary::exportRefusals() {
         QVERIFY2(run.err.contains("word \"boş\"") && run.err.contains("NUL"), qPrintable(run.err));
         QVERIFY(!QFile::exists(out));
     }
+}
+
+void TestDictionary::exportsKeepEachOthersArticles_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("firstKind");
+    QTest::newRow("StarDict, then dictd") << "s.ifo"
+                                          << "s.index"
+                                          << "StarDict dictionary";
+    QTest::newRow("dictd, then StarDict") << "s.index"
+                                          << "s.ifo"
+                                          << "dictd database";
+}
+
+void TestDictionary::exportsKeepEachOthersArticles() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, firstKind);
+    // Both formats keep their articles in s.dict.dz.
+    QTemporaryDir dir;
+    writeFile(dir.filePath("w.tsv"), "Işık\tnur\tlight\nev\tyuva\t\n");
+    const QString table = dir.filePath("w.db");
+    QCOMPARE(dataCommand({"import", table, dir.filePath("w.tsv")}).code, 0);
+    const Run made = dataCommand({"export", table, dir.filePath(first)});
+    QVERIFY2(made.code == 0, qPrintable(made.err));
+    const QByteArray articles = fileBytes(dir.filePath("s.dict.dz"));
+    for (const QStringList& force : {QStringList{}, QStringList{"--force"}}) {
+        const Run run =
+            dataCommand(QStringList{"export"} + force + QStringList{table, dir.filePath(second)});
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(dir.filePath("s.dict.dz") + ": holds the articles of the " +
+                                  firstKind + " " + dir.filePath(first)) &&
+                     run.err.contains("even with --force") &&
+                     run.err.contains("another name or folder"),
+                 qPrintable(run.err));
+        QVERIFY(!QFile::exists(dir.filePath(second)));
+        QCOMPARE(fileBytes(dir.filePath("s.dict.dz")), articles);
+    }
+    // The first dictionary reads as it was written.
+    const QString back = dir.filePath("back.db");
+    QCOMPARE(dataCommand({"import", back, dir.filePath(first)}).code, 0);
+    QCOMPARE(tsvOf(back), tsvOf(table));
+    // Another name in the same folder is no clash.
+    QCOMPARE(dataCommand({"export", table, dir.filePath("t." + QFileInfo(second).suffix())}).code,
+             0);
 }
 
 void TestDictionary::markupMadePlain_data() {
