@@ -5,12 +5,14 @@
 #include "migrate.h"
 #include "progress.h"
 #include "store/error.h"
+#include "store/paradox/paradoxreader.h"
 #include "store/schema.h"
 #include "wordtable.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <optional>
@@ -54,6 +56,10 @@ const Command kCommands[] = {
      "is not UTF-8. Each is reported as SOURCE:LINE: message, and then nothing at\n"
      "all is imported.\n"
      "\n"
+     "SOURCE \"-\" is standard input: TSV, or CSV with --format csv (a file named\n"
+     "- is ./-). A dictionary and the old program's table are read from their\n"
+     "files, never from standard input.\n"
+     "\n"
      "SOURCE may also be the word table of the previous dictionary program (a\n"
      "Paradox table, lekvor_tablo.DB with its memo file lekvor_tablo.MB beside it),\n"
      "recognised by its content whatever its name. Its faults are reported as\n"
@@ -79,7 +85,8 @@ const Command kCommands[] = {
      "summary tells the words added and the entries skipped, and why.\n"
      "\n"
      "Options:\n"
-     "  --format tsv|csv   the form of SOURCE; by default its extension tells\n"
+     "  --format tsv|csv   the form of SOURCE; by default its extension tells, and\n"
+     "                     TSV for standard input\n"
      "  --codepage N       read the old table's text in code page N (1254, 857, ...)\n"
      "                     instead of the one its header names\n"
      "  --quiet            no progress line on a terminal\n"},
@@ -88,9 +95,10 @@ const Command kCommands[] = {
      "       sarvelik-data export [--name TEXT] [--description TEXT] [--author TEXT]\n"
      "                            [--force] [--quiet] FILE OUT.ifo|OUT.index\n"
      "\n"
-     "Writes the words of the word table in FILE, in the table's order, to OUT or\n"
-     "to standard output, as \"import\" reads them back: a line naming the fields,\n"
-     "then one record a word.\n"
+     "Writes the words of the word table in FILE, in the table's order, to OUT, or\n"
+     "to standard output when OUT is left out or is \"-\" (a file named - is ./-),\n"
+     "as \"import\" reads them back: a line naming the fields, then one record a\n"
+     "word.\n"
      "\n"
      "An OUT ending in .ifo is written as a StarDict dictionary (OUT.ifo, .idx and\n"
      "a .dict.dz), one ending in .index as a dictd database (OUT.index and a\n"
@@ -110,7 +118,7 @@ const Command kCommands[] = {
      "\n"
      "Options:\n"
      "  --format tsv|csv   the form to write; by default OUT's extension tells,\n"
-     "                     and TSV when it does not\n"
+     "                     and TSV when it does not and on standard output\n"
      "  --name TEXT        the dictionary's name (by default OUT's base name)\n"
      "  --description TEXT what the dictionary is\n"
      "  --author TEXT      who made it\n"
@@ -183,7 +191,7 @@ QString words(qint64 count) {
 
 class Console {
 public:
-    Console(QIODevice& out, QIODevice& err) : out_(out), err_(err) {}
+    Console(QIODevice& in, QIODevice& out, QIODevice& err) : in_(in), out_(out), err_(err) {}
     void print(const QString& text) {
         clearProgress();
         out_.write(text.toUtf8());
@@ -200,6 +208,7 @@ public:
                       : QStringLiteral("Try \"%1 --help\".").arg(QLatin1String(kProgram)));
         return Usage;
     }
+    QIODevice& in() { return in_; }
     QIODevice& out() { return out_; }
 
 private:
@@ -207,9 +216,15 @@ private:
         if (ProgressLine* p = ProgressLine::active())
             p->clear();
     }
+    QIODevice& in_;
     QIODevice& out_;
     QIODevice& err_;
 };
+
+// "-" names standard input or output, as is usual.
+bool isStandardStream(const QString& path) {
+    return path == QLatin1String("-");
+}
 
 int create(Console& console, const QStringList& args) {
     createWordFile(args[0]);
@@ -286,9 +301,50 @@ int importFromDictionary(Console& console, const QString& file, const QString& s
     return Success;
 }
 
+int importedWords(Console& console, const QString& file, const QString& source,
+                  const ImportResult& result) {
+    if (result.errorCount > 0)
+        return reportFaults(console, file, source, result, false);
+    console.printLine(QStringLiteral("%1: %2 added%3, %4 in all")
+                          .arg(file, words(result.added),
+                               result.created ? QStringLiteral(" to a new word table") : QString(),
+                               QString::number(result.total)));
+    return Success;
+}
+
+// Only a word list comes through a stream: a dictionary and the old
+// program's table are read from their files, which find the others beside.
+int importFromInput(Console& console, const QString& file, std::optional<Format> format,
+                    int codePage) {
+    if (codePage != 0)
+        return console.usage(QStringLiteral("--codepage is for the old program's table, which "
+                                            "is read from its files, not from standard input"),
+                             &kCommands[1]);
+    const QByteArray text = console.in().readAll();
+    if (const auto* f = qobject_cast<const QFileDevice*>(&console.in());
+        f && f->error() != QFileDevice::NoError)
+        throw store::Error(QStringLiteral("standard input: %1").arg(f->errorString()));
+    const std::optional<Dictionary> kind = dictionaryByContent(text);
+    if (kind || paradox::looksLikeParadoxTable(text.first(qMin<qsizetype>(text.size(), 2048))))
+        return console.usage(
+            QStringLiteral("standard input holds %1, which is read from its files, not "
+                           "from standard input; give the path of its %2")
+                .arg(kind ? QStringLiteral("a %1").arg(dictionaryName(*kind))
+                          : QStringLiteral("the old program's table"),
+                     !kind                           ? QStringLiteral(".DB")
+                     : *kind == Dictionary::StarDict ? QStringLiteral(".ifo")
+                                                     : QStringLiteral(".index")),
+            &kCommands[1]);
+    const QString source = QStringLiteral("standard input");
+    return importedWords(console, file, source,
+                         importWordText(file, text, source, format.value_or(Format::Tsv)));
+}
+
 int import(Console& console, const QStringList& args, std::optional<Format> format, int codePage) {
     const QString& file = args[0];
     const QString& source = args[1];
+    if (isStandardStream(source))
+        return importFromInput(console, file, format, codePage);
     if (const std::optional<Dictionary> kind = dictionaryBySource(source)) {
         if (codePage != 0 || format)
             return console.usage(QStringLiteral("%1 is a %2; --format and --codepage do not apply")
@@ -323,14 +379,7 @@ int import(Console& console, const QStringList& args, std::optional<Format> form
                                             "give --format tsv or --format csv")
                                  .arg(source),
                              &kCommands[1]);
-    const ImportResult result = importWords(file, source, *format);
-    if (result.errorCount > 0)
-        return reportFaults(console, file, source, result, false);
-    console.printLine(QStringLiteral("%1: %2 added%3, %4 in all")
-                          .arg(file, words(result.added),
-                               result.created ? QStringLiteral(" to a new word table") : QString(),
-                               QString::number(result.total)));
-    return Success;
+    return importedWords(console, file, source, importWords(file, source, *format));
 }
 
 int migrate(Console& console, const QStringList& args, int codePage) {
@@ -413,8 +462,16 @@ int exportToDictionary(Console& console, const QString& file, const QString& out
 int exportTo(Console& console, const QStringList& args, std::optional<Format> format, bool force,
              const std::optional<formats::DictionaryInfo>& info) {
     const QString& file = args[0];
-    const std::optional<Dictionary> kind =
-        args.size() == 2 && !format ? dictionaryByOutput(args[1]) : std::nullopt;
+    if (args.size() == 1 || isStandardStream(args[1])) {
+        if (info)
+            return console.usage(QStringLiteral("standard output takes TSV or CSV; a StarDict or "
+                                                "dictd dictionary is written to files: give an "
+                                                "OUT ending in .ifo or .index"),
+                                 &kCommands[2]);
+        exportWords(file, console.out(), format.value_or(Format::Tsv));
+        return Success;
+    }
+    const std::optional<Dictionary> kind = !format ? dictionaryByOutput(args[1]) : std::nullopt;
     if (info && !kind)
         return console.usage(QStringLiteral("--name, --description and --author are for an OUT "
                                             "ending in .ifo or .index"),
@@ -422,10 +479,6 @@ int exportTo(Console& console, const QStringList& args, std::optional<Format> fo
     if (kind)
         return exportToDictionary(console, file, args[1], *kind,
                                   info.value_or(formats::DictionaryInfo{}), force);
-    if (args.size() == 1) {
-        exportWords(file, console.out(), format.value_or(Format::Tsv));
-        return Success;
-    }
     const QString& outPath = args[1];
     if (!format)
         format = formatByExtension(outPath).value_or(Format::Tsv);
@@ -463,7 +516,14 @@ int check(Console& console, const QStringList& args) {
 } // namespace
 
 int runDataCommand(const QStringList& arguments, QIODevice& out, QIODevice& err) {
-    Console console(out, err);
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return Failure;
+    return runDataCommand(arguments, in, out, err);
+}
+
+int runDataCommand(const QStringList& arguments, QIODevice& in, QIODevice& out, QIODevice& err) {
+    Console console(in, out, err);
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
@@ -554,8 +614,9 @@ int runDataCommand(const QStringList& arguments, QIODevice& out, QIODevice& err)
         info = formats::DictionaryInfo{parser.value(nameOption), parser.value(descriptionOption),
                                        parser.value(authorOption)};
     // Standard output may be the words themselves; the line goes to error.
-    ProgressLine progress(command->takesQuiet && !parser.isSet(quiet) &&
-                          !(name == QLatin1String("export") && args.size() == 1));
+    ProgressLine progress(
+        command->takesQuiet && !parser.isSet(quiet) &&
+        !(name == QLatin1String("export") && (args.size() == 1 || isStandardStream(args[1]))));
     try {
         if (name == QLatin1String("create"))
             return create(console, args);

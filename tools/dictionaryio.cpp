@@ -55,6 +55,15 @@ std::optional<Dictionary> dictionaryBySource(const QString& path) {
     return std::nullopt;
 }
 
+std::optional<Dictionary> dictionaryByContent(const QByteArray& start) {
+    if (formats::looksLikeStarDictInfo(start))
+        return Dictionary::StarDict;
+    if ((start.startsWith("00-database") || start.startsWith("00database")) &&
+        formats::looksLikeDictdIndex(start))
+        return Dictionary::Dictd;
+    return std::nullopt;
+}
+
 std::optional<Dictionary> dictionaryByOutput(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("ifo"))

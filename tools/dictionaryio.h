@@ -15,6 +15,9 @@ enum class Dictionary { StarDict, Dictd };
 
 // By content: a StarDict .ifo, or a dictd .index.
 std::optional<Dictionary> dictionaryBySource(const QString& path);
+// By the first bytes of a stream: a StarDict .ifo, or a dictd .index that
+// begins with its metadata (a word list's lines can look like index lines).
+std::optional<Dictionary> dictionaryByContent(const QByteArray& start);
 // By the name's suffix: .ifo or .index.
 std::optional<Dictionary> dictionaryByOutput(const QString& path);
 QString dictionaryName(Dictionary kind);

@@ -337,7 +337,11 @@ ImportResult importWords(const QString& file, const QString& source, Format form
             throw Error(QStringLiteral("%1: %2").arg(source, input.errorString()));
         text = contents;
     }
+    return importWordText(file, text, source, format);
+}
 
+ImportResult importWordText(const QString& file, QByteArrayView text, const QString& source,
+                            Format format) {
     ImportResult result;
     ImportTarget target(file, result);
     Statement& insert = target.statement();
