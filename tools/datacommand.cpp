@@ -72,14 +72,17 @@ const Command kCommands[] = {
      "            parts, joined by line breaks, Anlam2. Text parts are plain (m, l,\n"
      "            t, y) or made plain (x XDXF, h HTML, g Pango markup); pictures,\n"
      "            sounds and resources are left out and counted. Each synonym of\n"
-     "            the .syn becomes a word with the meanings of its entry.\n"
+     "            the .syn becomes a word with the meanings of its entry, unless\n"
+     "            it only spells the entry's headword in other capitals (IŞIK for\n"
+     "            Işık).\n"
      "  dictd     SOURCE is its .index, with its .dict or .dict.dz beside it. The\n"
      "            00-database-* entries are metadata, not words. The headword line\n"
      "            at the top of an article is not part of the meaning (the rest of\n"
      "            that line, such as a pronunciation, is). An article numbered\n"
      "            \"1. \" and then \"2. \", their further lines indented by three\n"
      "            blanks, gives its two parts to Anlam1 and Anlam2; any other\n"
-     "            article is Anlam1.\n"
+     "            article is Anlam1. Index lines that point to one article under\n"
+     "            one headword are one word.\n"
      "Its faults are reported as SOURCE: entry N (word): message, or name the\n"
      "dictionary's file that is damaged; then nothing at all is imported. The\n"
      "summary tells the words added and the entries skipped, and why.\n"
@@ -100,11 +103,15 @@ const Command kCommands[] = {
      "as \"import\" reads them back: a line naming the fields, then one record a\n"
      "word.\n"
      "\n"
-     "An OUT ending in .ifo is written as a StarDict dictionary (OUT.ifo, .idx and\n"
-     "a .dict.dz), one ending in .index as a dictd database (OUT.index and a\n"
+     "An OUT ending in .ifo is written as a StarDict dictionary (OUT.ifo, .idx, .syn\n"
+     "and a .dict.dz), one ending in .index as a dictd database (OUT.index and a\n"
      ".dict.dz, with its 00-database-* entries), each index in the order its\n"
-     "readers search it. Anlam1 and Anlam2 stay apart, so that importing the\n"
-     "dictionary into an empty table gives the same words and meanings:\n"
+     "readers search it. A word is found as it is written, in lower case,\n"
+     "capitalised and in capitals, by the Turkish rule: \"Işık\" by ışık, Işık and\n"
+     "IŞIK, though the readers fold I to i. Where they would miss a spelling, the\n"
+     "dictd index has a key for it, the StarDict .syn a synonym. Anlam1 and Anlam2\n"
+     "stay apart, so that importing the dictionary into an empty table gives the\n"
+     "same words and meanings:\n"
      "  StarDict  Anlam1 is the entry's first text part, Anlam2, when it is not\n"
      "            empty, its second.\n"
      "  dictd     the article starts with the headword line. A word with an\n"
@@ -286,6 +293,10 @@ int importFromDictionary(Console& console, const QString& file, const QString& s
     if (c.synonyms > 0)
         console.printLine(QStringLiteral("  %1 of them from the synonyms")
                               .arg(plural(c.synonyms, "word", "words")));
+    if (c.spellings > 0)
+        console.printLine(QStringLiteral("  not words: %1 that only spell their entry's headword "
+                                         "in other capitals")
+                              .arg(plural(c.spellings, "synonym", "synonyms")));
     if (c.noText > 0)
         console.printLine(QStringLiteral("  skipped: %1 with no text (only pictures, sounds or "
                                          "resources)")

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace fixture;
@@ -65,6 +66,7 @@ private slots:
     void badDictd();
     void meaningsSurviveBothFormats();
     void indexOrders();
+    void spellingsAreNotWords();
     void exportRefusals();
     void exportsKeepEachOthersArticles_data();
     void exportsKeepEachOthersArticles();
@@ -388,9 +390,23 @@ void TestDictionary::indexOrders() {
                                        "ılık", "şeker"}));
     for (qsizetype i = 1; i < words.size(); ++i)
         QVERIFY(formats::starDictCompare(words[i - 1], words[i]) < 0);
+    // Synonyms, in the same order, for the spellings by the Turkish rule of
+    // case that a reader folding I to i (and İ to i and a dot) would miss.
+    QStringList synonyms;
+    const QByteArray syn = fileBytes(path("order.syn"));
+    for (qsizetype pos = 0; pos < syn.size();) {
+        const qsizetype nul = syn.indexOf('\0', pos);
+        synonyms << QString::fromUtf8(syn.mid(pos, nul - pos) + "=" +
+                                      words[qFromBigEndian<quint32>(syn.constData() + nul + 1)]);
+        pos = nul + 5;
+    }
+    QCOMPARE(synonyms, (QStringList{"ILIK=ılık", "Ilık=ılık", "istanbul=İstanbul", "ZEYTİN=Zeytin",
+                                    "İrmak=irmak", "ırmak=Irmak"}));
+    QVERIFY(fileBytes(path("order.ifo")).contains("\nsynwordcount=6\n"));
 
     // dictd: keys lower-cased as dictd lower-cases a query (İ to i, I to i,
-    // ı stays), sorted byte by byte, the headword as written beside.
+    // ı stays), sorted byte by byte, the headword as written beside; and
+    // keys for the spellings it folds otherwise (ılık as ILIK and Ilık).
     QList<QByteArray> lines = fileBytes(path("orderd.index")).split('\n');
     lines.removeLast();
     QStringList keys;
@@ -398,10 +414,31 @@ void TestDictionary::indexOrders() {
         const QList<QByteArray> f = line.split('\t');
         keys << QString::fromUtf8(f[0] + (f.size() > 3 ? "=" + f[3] : QByteArray()));
     }
-    QCOMPARE(keys,
-             (QStringList{"00-database-allchars", "00-database-info", "00-database-short",
-                          "00-database-utf8", "abla", "irmak=Irmak", "irmak", "istanbul=İstanbul",
-                          "zeytin=Zeytin", "çorba=Çorba", "ılık", "şeker"}));
+    QCOMPARE(keys, (QStringList{"00-database-allchars", "00-database-info", "00-database-short",
+                                "00-database-utf8", "abla", "ilik=ılık", "ilık=ılık", "irmak=Irmak",
+                                "irmak", "istanbul=İstanbul", "zeytin=Zeytin", "çorba=Çorba",
+                                "ılık", "ırmak=Irmak", "şeker"}));
+}
+
+void TestDictionary::spellingsAreNotWords() {
+    // Words that are each other's spellings stay apart, and the keys and
+    // synonyms the export adds for the spellings do not come back as words.
+    writeFile(path("spell.tsv"), "Işık\tad\t\nışık\tnur\tlight\nIŞIK\tkısaltma\t\n"
+                                 "Irmak\tnehir\t\nİstanbul\tşehir\t\nIğdır\til\t\n");
+    const QString table = path("spell.db");
+    QCOMPARE(dataCommand({"import", table, path("spell.tsv")}).code, 0);
+    const QByteArray before = tsvOf(table);
+    for (const QString& out : {path("spell.ifo"), path("spelld.index")}) {
+        QCOMPARE(dataCommand({"export", table, out}).code, 0);
+        const QString back = out + ".db";
+        const Run in = dataCommand({"import", back, out});
+        QVERIFY2(in.code == 0 && in.out.contains("6 words added"), qPrintable(in.out + in.err));
+        if (out.endsWith(".ifo"))
+            QVERIFY2(in.out.contains("not words: 10 synonyms that only spell their entry's "
+                                     "headword in other capitals"),
+                     qPrintable(in.out));
+        QCOMPARE(tsvOf(back), before);
+    }
 }
 
 void TestDictionary::exportRefusals() {

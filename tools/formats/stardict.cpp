@@ -2,6 +2,7 @@
 
 #include "formaterror.h"
 #include "markup.h"
+#include "spellings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -345,6 +346,11 @@ bool StarDictReader::next(Word& word) {
         if (!headword.isValidUtf8())
             throw Error(
                 QStringLiteral("%1: synonym %2: the word is not UTF-8").arg(synPath_).arg(n + 1));
+        const Entry& e = entries_[s.target];
+        if (isOtherSpelling(headword, QByteArrayView(index_.constData() + e.word, e.length))) {
+            ++counts_.spellings;
+            continue;
+        }
         if (!meanings(s.target, word, false))
             continue; // its entry was skipped, and counted, already
         word.kelime = headword.toByteArray();
@@ -356,8 +362,56 @@ bool StarDictReader::next(Word& word) {
 
 QStringList starDictFiles(const QString& ifoPath) {
     const QString base = baseOf(ifoPath);
-    return {ifoPath, base + QLatin1String(".idx"), base + QLatin1String(".dict.dz")};
+    return {ifoPath, base + QLatin1String(".idx"), base + QLatin1String(".syn"),
+            base + QLatin1String(".dict.dz")};
 }
+
+namespace {
+
+// The synonyms of sorted words: each spelling a reader may type that it
+// would not fold into the headword, folding case by the rule of most
+// languages (Qt's own lower case, in which I is i and İ is i and a dot).
+QByteArray spellingSynonyms(const WordList& words, qint64& count) {
+    struct Synonym {
+        qsizetype offset, length; // in text
+        quint32 entry;
+    };
+    QByteArray text;
+    std::vector<Synonym> synonyms;
+    QStringList folds;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QList<QByteArray> spellings = otherSpellings(words.kelime(i));
+        if (spellings.isEmpty())
+            continue;
+        folds = {QString::fromUtf8(words.kelime(i)).toLower()};
+        for (const QByteArray& spelling : spellings) {
+            QString fold = QString::fromUtf8(spelling).toLower();
+            // İ takes two bytes where i took one: a long headword's capitals
+            // may pass StarDict's 255.
+            if (spelling.size() >= 256 || folds.contains(fold))
+                continue;
+            folds.append(std::move(fold));
+            synonyms.push_back({text.size(), spelling.size(), quint32(i)});
+            text.append(spelling);
+        }
+    }
+    const auto word = [&](const Synonym& s) {
+        return QByteArrayView(text.constData() + s.offset, s.length);
+    };
+    std::stable_sort(synonyms.begin(), synonyms.end(), [&](const Synonym& a, const Synonym& b) {
+        return starDictCompare(word(a), word(b)) < 0;
+    });
+    QByteArray syn;
+    syn.reserve(text.size() + qsizetype(synonyms.size()) * 5);
+    for (const Synonym& s : synonyms) {
+        syn.append(word(s)).append('\0');
+        putBe32(syn, s.entry);
+    }
+    count = qint64(synonyms.size());
+    return syn;
+}
+
+} // namespace
 
 void writeStarDict(const QString& ifoPath, WordList& words, const DictionaryInfo& info) {
     WordFaults faults;
@@ -397,8 +451,10 @@ void writeStarDict(const QString& ifoPath, WordList& words, const DictionaryInfo
         putBe32(idx, quint32(dict.size() - offset));
     }
     const QStringList files = starDictFiles(ifoPath);
-    const QByteArray compressed = dictzip(dict, files[2]);
+    const QByteArray compressed = dictzip(dict, files[3]);
     dict = QByteArray();
+    qint64 synonyms = 0;
+    const QByteArray syn = spellingSynonyms(words, synonyms);
 
     auto oneLine = [](QString text, const QString& lineBreak) {
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -408,6 +464,7 @@ void writeStarDict(const QString& ifoPath, WordList& words, const DictionaryInfo
     QByteArray ifo = QByteArray(kMagic) + "\nversion=2.4.2\n";
     ifo += "wordcount=" + QByteArray::number(words.size()) + '\n';
     ifo += "idxfilesize=" + QByteArray::number(idx.size()) + '\n';
+    ifo += "synwordcount=" + QByteArray::number(synonyms) + '\n';
     const QString name = info.name.isEmpty() ? QFileInfo(baseOf(ifoPath)).fileName() : info.name;
     ifo += "bookname=" + oneLine(name, QStringLiteral(" ")) + '\n';
     if (!info.author.isEmpty())
@@ -416,7 +473,7 @@ void writeStarDict(const QString& ifoPath, WordList& words, const DictionaryInfo
         ifo += "description=" + oneLine(info.description, QStringLiteral("<br>")) + '\n';
 
     // Made aside, then put in place: the .ifo, which readers look for, last.
-    saveFiles(files, {&ifo, &idx, &compressed});
+    saveFiles(files, {&ifo, &idx, &syn, &compressed});
 }
 
 } // namespace formats

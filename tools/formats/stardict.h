@@ -10,7 +10,10 @@
 // empty, as a second.
 //
 // A synonym of the .syn file becomes a word of its own with the meanings of
-// the entry it points to.
+// the entry it points to, unless it only spells the entry's headword in
+// other capitals: the writer gives each word such synonyms, the spellings a
+// reader may type that it would not fold into the headword (see
+// spellings.h), and they are not words.
 #pragma once
 
 #include "dictzip.h"
@@ -75,8 +78,8 @@ private:
     ReadCounts counts_;
 };
 
-// Writes words as the StarDict dictionary ifoPath (.ifo), with the .idx and
-// .dict.dz beside it. The files are made aside and put in place at the end,
+// Writes words as the StarDict dictionary ifoPath (.ifo), with the .idx,
+// .syn and .dict.dz beside it. The files are made aside and put in place at the end,
 // the .ifo last. Words that the format cannot carry (a NUL, a headword of
 // 256 bytes or more) throw formats::Error naming them, before anything is
 // written. Sorts words.
