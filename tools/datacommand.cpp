@@ -455,12 +455,7 @@ int exportToDictionary(Console& console, const QString& file, const QString& out
             throw store::Error(
                 QStringLiteral("%1: the file exists; give --force to replace it").arg(path));
     }
-    qint64 count = 0;
-    try {
-        count = exportDictionary(file, outPath, kind, info);
-    } catch (const formats::Error& e) {
-        throw store::Error(e.message());
-    }
+    const qint64 count = exportDictionary(file, outPath, kind, info);
     QStringList names;
     for (const QString& path : files)
         names << QFileInfo(path).fileName();

@@ -119,8 +119,6 @@ StarDictReader::StarDictReader(const QString& ifoPath) : ifo_(ifoPath) {
             number(idxFileSize);
         else if (key == "synwordcount")
             number(synWordCount);
-        else if (key == "bookname")
-            bookName_ = QString::fromUtf8(value.trimmed());
         else if (key == "sametypesequence")
             sameTypes_ = value.trimmed();
         else if (key == "idxoffsetbits") {

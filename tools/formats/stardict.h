@@ -44,7 +44,6 @@ public:
 
     // Words to come: index entries and synonyms.
     qint64 total() const { return qint64(entries_.size() + synonyms_.size()); }
-    QString bookName() const { return bookName_; }
 
     // The next word, or false at the end. Entries without text are skipped
     // and counted. Throws formats::Error naming the file and the entry.
@@ -63,7 +62,6 @@ private:
     QString entryName(const QByteArray& index, qsizetype at, qsizetype length, size_t n) const;
 
     QString ifo_, idxPath_, dictPath_, synPath_;
-    QString bookName_;
     QByteArray sameTypes_;
     QByteArray index_;
     QByteArray syn_;
