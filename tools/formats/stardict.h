@@ -51,6 +51,17 @@ public:
     const ReadCounts& counts() const { return counts_; }
 
 private:
+    // What the .ifo tells of the other files.
+    struct Info {
+        qint64 wordCount = -1;
+        qint64 idxFileSize = -1;
+        qint64 synWordCount = -1;
+        int offsetBits = 32;
+    };
+    Info readInfo();
+    void readIndex(const QString& base, const Info& info);
+    void readSynonyms(const QString& base, const Info& info);
+
     struct Entry {
         qsizetype word;   // offset of the headword in index_
         qsizetype length; // its length
