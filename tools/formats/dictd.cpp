@@ -46,6 +46,29 @@ char32_t lowerCase(char32_t c) {
     return c == U'\u0130' ? U'i' : QChar::toLower(c);
 }
 
+void appendUtf8(QByteArray& out, char32_t c) {
+    if (c < 0x80) {
+        out.append(char(c));
+    } else if (c < 0x800) {
+        const char bytes[] = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+        out.append(bytes, 2);
+    } else if (c < 0x10000) {
+        const char bytes[] = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)),
+                              char(0x80 | (c & 0x3F))};
+        out.append(bytes, 3);
+    } else {
+        const char bytes[] = {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)),
+                              char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+        out.append(bytes, 4);
+    }
+}
+
+// dictd folds I and İ alike to i and keeps ı, so the Turkish spellings of a
+// word fold otherwise than the word itself only where I or ı stands.
+bool hasIOrDotlessI(QByteArrayView word) {
+    return word.contains('I') || word.contains(QByteArrayView("\xC4\xB1"));
+}
+
 // How a database's keys were made, to match an article's headword line to
 // its key: all characters, or letters, digits and blanks only.
 QString normalized(QStringView text, bool allchars) {
@@ -140,29 +163,33 @@ bool looksLikeDictdIndex(const QByteArray& data) {
 
 QByteArray dictdKey(QByteArrayView headword) {
     QByteArray key;
-    key.reserve(headword.size());
-    bool ascii = true;
-    for (const char c : headword) {
-        if (uchar(c) >= 0x80) {
-            ascii = false;
-            break;
+    // Broken UTF-8 the slow way, each bad byte read as U+FFFD, as Qt reads it.
+    if (!headword.isValidUtf8()) {
+        QString out;
+        for (const char32_t c : QString::fromUtf8(headword).toUcs4()) {
+            const char32_t lower = isCSpace(c) ? U' ' : lowerCase(c);
+            out += QString::fromUcs4(&lower, 1);
         }
+        return out.toUtf8();
     }
-    if (ascii) {
-        for (const char c : headword) {
-            if ((c >= 9 && c <= 13) || c == ' ')
-                key.append(' ');
-            else
-                key.append(c >= 'A' && c <= 'Z' ? char(c + 32) : c);
+    key.reserve(headword.size() + 4);
+    for (qsizetype i = 0; i < headword.size();) {
+        const uchar c = uchar(headword[i]);
+        if (c < 0x80) {
+            key.append((c >= 9 && c <= 13) || c == ' ' ? ' '
+                       : c >= 'A' && c <= 'Z'          ? char(c + 32)
+                                                       : char(c));
+            ++i;
+            continue;
         }
-        return key;
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        char32_t code = c & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            code = (code << 6) | (uchar(headword[i + k]) & 0x3F);
+        i += length;
+        appendUtf8(key, isCSpace(code) ? U' ' : lowerCase(code));
     }
-    QString out;
-    for (const char32_t c : QString::fromUtf8(headword).toUcs4()) {
-        const char32_t lower = isCSpace(c) ? U' ' : lowerCase(c);
-        out += QString::fromUcs4(&lower, 1);
-    }
-    return out.toUtf8();
+    return key;
 }
 
 QByteArray dictdBase64(quint64 value) {
@@ -449,6 +476,8 @@ void writeDictd(const QString& indexPath, const WordList& words, const Dictionar
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QByteArray key = dictdKey(words.kelime(i));
         addKey(key, metaCount + i);
+        if (!hasIOrDotlessI(words.kelime(i)))
+            continue;
         spellingKeys.clear();
         for (const QByteArray& spelling : otherSpellings(words.kelime(i))) {
             QByteArray other = dictdKey(spelling);

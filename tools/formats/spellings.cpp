@@ -30,13 +30,17 @@ QList<QByteArray> otherSpellings(QByteArrayView headword) {
         return {};
     const QString word = QString::fromUtf8(headword);
     const QString lower = turkish().toLower(word);
+    const QString upper = turkish().toUpper(word);
     QString capitalised = lower;
     if (!lower.isEmpty()) {
         const qsizetype first = lower.front().isHighSurrogate() && lower.size() > 1 ? 2 : 1;
-        capitalised = turkish().toUpper(lower.first(first)) + lower.sliced(first);
+        // Letter for letter, as in most words, the first of the capitals will do.
+        capitalised = (upper.size() == lower.size() ? upper.first(first)
+                                                    : turkish().toUpper(lower.first(first))) +
+                      lower.sliced(first);
     }
     QList<QByteArray> spellings;
-    for (const QString& spelling : {lower, capitalised, turkish().toUpper(word)}) {
+    for (const QString& spelling : {lower, capitalised, upper}) {
         QByteArray bytes = spelling.toUtf8();
         if (bytes != headword && !spellings.contains(bytes))
             spellings.append(std::move(bytes));
