@@ -83,6 +83,26 @@ QString plural(qint64 n, const char* one, const char* many) {
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 
+// What a dictionary's reader left out or added, a line each when it did.
+struct CountLine {
+    qint64 formats::ReadCounts::*count;
+    const char* text;
+    const char* one;
+    const char* many;
+};
+const CountLine kCountLines[] = {
+    {&formats::ReadCounts::synonyms, "  %1 of them from the synonyms", "word", "words"},
+    {&formats::ReadCounts::spellings,
+     "  not words: %1 that only spell their entry's headword in other capitals", "synonym",
+     "synonyms"},
+    {&formats::ReadCounts::noText,
+     "  skipped: %1 with no text (only pictures, sounds or resources)", "entry", "entries"},
+    {&formats::ReadCounts::partsLeftOut,
+     "  left out: %1 (pictures, sounds, resources) of entries that had text too", "part", "parts"},
+    {&formats::ReadCounts::metadata, "  not words: %1 of the database's metadata (00-database-*)",
+     "entry", "entries"},
+};
+
 int importFromDictionary(Console& console, const QString& file, const QString& source,
                          Dictionary kind) {
     DictionaryImport imported;
@@ -103,25 +123,10 @@ int importFromDictionary(Console& console, const QString& file, const QString& s
                           .arg(file, words(result.added),
                                result.created ? QStringLiteral(" to a new word table") : QString(),
                                dictionaryName(kind), source, QString::number(result.total)));
-    if (c.synonyms > 0)
-        console.printLine(QStringLiteral("  %1 of them from the synonyms")
-                              .arg(plural(c.synonyms, "word", "words")));
-    if (c.spellings > 0)
-        console.printLine(QStringLiteral("  not words: %1 that only spell their entry's headword "
-                                         "in other capitals")
-                              .arg(plural(c.spellings, "synonym", "synonyms")));
-    if (c.noText > 0)
-        console.printLine(QStringLiteral("  skipped: %1 with no text (only pictures, sounds or "
-                                         "resources)")
-                              .arg(plural(c.noText, "entry", "entries")));
-    if (c.partsLeftOut > 0)
-        console.printLine(QStringLiteral("  left out: %1 (pictures, sounds, resources) of "
-                                         "entries that had text too")
-                              .arg(plural(c.partsLeftOut, "part", "parts")));
-    if (c.metadata > 0)
-        console.printLine(QStringLiteral("  not words: %1 of the database's metadata "
-                                         "(00-database-*)")
-                              .arg(plural(c.metadata, "entry", "entries")));
+    for (const CountLine& line : kCountLines) {
+        if (const qint64 n = c.*line.count; n > 0)
+            console.printLine(QLatin1String(line.text).arg(plural(n, line.one, line.many)));
+    }
     return Success;
 }
 
