@@ -439,6 +439,13 @@ void TestDictionary::spellingsAreNotWords() {
                      qPrintable(in.out));
         QCOMPARE(tsvOf(back), before);
     }
+    // The dictd reader gives each word once, in the order of its own key.
+    formats::DictdReader reader(path("spelld.index"));
+    QList<QByteArray> order;
+    formats::Word word;
+    while (reader.next(word))
+        order << word.kelime;
+    QCOMPARE(order, (QList<QByteArray>{"Irmak", "İstanbul", "Iğdır", "IŞIK", "Işık", "ışık"}));
 }
 
 void TestDictionary::exportRefusals() {

@@ -338,14 +338,29 @@ void DictdReader::mergeSpellings() {
             return written(a) < written(b);
         return a < b;
     });
-    // The first line of each word stays, where the index has it.
+    // One line of each word stays, where the index has it: the one under the
+    // headword's own key, so that the words come in the order of their keys.
     std::vector<bool> again(entries_.size());
     bool any = false;
-    for (size_t k = 1; k < order.size(); ++k) {
-        if (same(order[k - 1], order[k])) {
-            again[order[k]] = true;
+    for (size_t k = 0; k < order.size();) {
+        size_t end = k + 1;
+        while (end < order.size() && same(order[k], order[end]))
+            ++end;
+        if (end - k > 1) {
             any = true;
+            size_t keep = order[k];
+            const QByteArray own = dictdKey(written(keep));
+            for (size_t j = k; j < end; ++j) {
+                const Entry& e = entries_[order[j]];
+                if (text.sliced(e.key, e.keyLength) == own) {
+                    keep = order[j];
+                    break;
+                }
+            }
+            for (size_t j = k; j < end; ++j)
+                again[order[j]] = order[j] != keep;
         }
+        k = end;
     }
     if (!any)
         return;
