@@ -9,9 +9,12 @@ namespace tools {
 
 enum ExitCode { Success = 0, Failure = 1, Usage = 2 };
 
-// Runs the command in arguments (the program's name first). Words exported
-// to standard output go to out, as do reports; messages about faults go to
-// err. Needs a QCoreApplication.
+// Runs the command in arguments (the program's name first). Words imported
+// from standard input ("-") come from in; words exported to standard output
+// go to out, as do reports; messages about faults go to err. Needs a
+// QCoreApplication.
+int runDataCommand(const QStringList& arguments, QIODevice& in, QIODevice& out, QIODevice& err);
+// The same, in reading the process's standard input.
 int runDataCommand(const QStringList& arguments, QIODevice& out, QIODevice& err);
 
 } // namespace tools

@@ -55,6 +55,15 @@ std::optional<Dictionary> dictionaryBySource(const QString& path) {
     return std::nullopt;
 }
 
+std::optional<Dictionary> dictionaryByContent(const QByteArray& start) {
+    if (formats::looksLikeStarDictInfo(start))
+        return Dictionary::StarDict;
+    if ((start.startsWith("00-database") || start.startsWith("00database")) &&
+        formats::looksLikeDictdIndex(start))
+        return Dictionary::Dictd;
+    return std::nullopt;
+}
+
 std::optional<Dictionary> dictionaryByOutput(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("ifo"))
@@ -80,6 +89,14 @@ DictionaryImport importDictionary(const QString& file, const QString& source, Di
 
 QStringList dictionaryFiles(const QString& out, Dictionary kind) {
     return kind == Dictionary::StarDict ? formats::starDictFiles(out) : formats::dictdFiles(out);
+}
+
+QString otherDictionaryBeside(const QString& out, Dictionary kind) {
+    const QString articles = dictionaryFiles(out, kind).constLast();
+    const QString other = articles.chopped(qsizetype(sizeof ".dict.dz") - 1) +
+                          QLatin1String(kind == Dictionary::StarDict ? ".index" : ".ifo");
+    const QFileInfo info(other);
+    return info.exists() || info.isSymLink() ? other : QString();
 }
 
 qint64 exportDictionary(const QString& file, const QString& out, Dictionary kind,

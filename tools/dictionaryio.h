@@ -15,6 +15,9 @@ enum class Dictionary { StarDict, Dictd };
 
 // By content: a StarDict .ifo, or a dictd .index.
 std::optional<Dictionary> dictionaryBySource(const QString& path);
+// By the first bytes of a stream: a StarDict .ifo, or a dictd .index that
+// begins with its metadata (a word list's lines can look like index lines).
+std::optional<Dictionary> dictionaryByContent(const QByteArray& start);
 // By the name's suffix: .ifo or .index.
 std::optional<Dictionary> dictionaryByOutput(const QString& path);
 QString dictionaryName(Dictionary kind);
@@ -31,6 +34,12 @@ DictionaryImport importDictionary(const QString& file, const QString& source, Di
 
 // The files an export to out makes.
 QStringList dictionaryFiles(const QString& out, Dictionary kind);
+
+// Both formats keep their articles in NAME.dict.dz, so an export to out
+// would write over those of a dictionary of the other format by the same
+// name. Returns that dictionary's .ifo or .index when it stands beside out,
+// else an empty string.
+QString otherDictionaryBeside(const QString& out, Dictionary kind);
 
 // Writes every word of file as the dictionary out. Returns the number of
 // words. Throws store::Error or formats::Error; nothing is written then.

@@ -160,117 +160,183 @@ QString faultsText(const QString& source, const ImportResult& result) {
     return lines.join(QLatin1Char('\n'));
 }
 
-} // namespace
-
-MigrateResult migrateDataDirectory(const QString& directory, int codePage,
-                                   const MigrateStep& step) {
-    const auto reach = [&](const QString& name) {
-        if (step)
-            step(name);
-    };
-    const QFileInfo dirInfo(directory);
-    if (!dirInfo.isDir())
-        throw Error(QStringLiteral("%1: no such directory").arg(native(directory)));
-    const QDir dir(dirInfo.absoluteFilePath());
-    const QString table = dir.filePath(QLatin1String(store::kTableFile));
-    const QStringList names = oldFiles(dir);
-    const QString dbName = tableFileIn(dir, names);
-    const QString dbPath = dir.filePath(dbName);
-
-    MigrateResult result;
-    result.backup = dir.filePath(QLatin1String(kBackupFolder));
-    if (!isLegacyTable(dbPath)) {
-        if (dbPath != table)
-            throw Error(
-                QStringLiteral("%1: not a word table of the old format").arg(native(dbPath)));
-        const CheckReport report = checkWordTable(table);
-        if (!report.usable)
-            throw Error(QStringLiteral("%1: neither a word table of the old format nor a usable "
-                                       "one: %2")
-                            .arg(native(table), report.problems.join(QStringLiteral("; "))));
-        result.alreadyDone = true;
-        result.words = report.wordCount;
-        QStringList leftOver = names;
-        leftOver.removeOne(dbName);
-        if (!leftOver.isEmpty())
-            result.notes << QStringLiteral("files of the old table are still beside it: %1")
-                                .arg(leftOver.join(QStringLiteral(", ")));
-        return result;
+// One run, step by step. Until swap() every step can be undone, and going
+// away before it undoes them: the copies in the backup folder and the
+// folder, then the new table.
+class Migration {
+public:
+    Migration(const QString& directory, int codePage, const MigrateStep& step)
+        : codePage_(codePage), step_(step) {
+        const QFileInfo dirInfo(directory);
+        if (!dirInfo.isDir())
+            throw Error(QStringLiteral("%1: no such directory").arg(native(directory)));
+        dir_ = QDir(dirInfo.absoluteFilePath());
+        table_ = dir_.filePath(QLatin1String(store::kTableFile));
+        names_ = oldFiles(dir_);
+        dbName_ = tableFileIn(dir_, names_);
+        dbPath_ = dir_.filePath(dbName_);
+        temp_ = dir_.filePath(QLatin1String(kMigratingFile));
+        result_.backup = dir_.filePath(QLatin1String(kBackupFolder));
     }
-    if (QFileInfo::exists(result.backup) || QFileInfo(result.backup).isSymLink())
+    ~Migration() {
+        if (swapped_)
+            return;
+        for (const QString& name : std::as_const(result_.kept))
+            QFile::remove(QDir(result_.backup).filePath(name));
+        if (backupMade_)
+            dir_.rmdir(QLatin1String(kBackupFolder));
+        if (built_) {
+            QFile::remove(journal());
+            QFile::remove(temp_);
+        }
+    }
+    Migration(const Migration&) = delete;
+    Migration& operator=(const Migration&) = delete;
+
+    const MigrateResult& result() const { return result_; }
+
+    // Whether the directory holds our table already; then the result tells
+    // about it. Throws when it holds neither that nor an old table.
+    bool convertedAlready();
+    // The new table, beside the old one.
+    void build();
+    // The new table read back, and flushed to disk.
+    void check();
+    // Every old file given a second name in the backup folder.
+    void keepOldFiles();
+    // The new table put in the old one's place, in one step.
+    void swap();
+    // The old files' first names removed; what fails is told, not thrown.
+    void removeOldNames();
+
+private:
+    void reach(const QString& name) const {
+        if (step_)
+            step_(name);
+    }
+    QString journal() const { return temp_ + QStringLiteral("-journal"); }
+
+    int codePage_;
+    const MigrateStep& step_;
+    QDir dir_;
+    QString table_;     // the new table's name
+    QStringList names_; // the old files
+    QString dbName_, dbPath_;
+    QString temp_;
+    ImportResult imported_;
+    MigrateResult result_;
+    bool built_ = false;
+    bool backupMade_ = false;
+    bool swapped_ = false;
+};
+
+bool Migration::convertedAlready() {
+    if (isLegacyTable(dbPath_))
+        return false;
+    if (dbPath_ != table_)
+        throw Error(QStringLiteral("%1: not a word table of the old format").arg(native(dbPath_)));
+    const CheckReport report = checkWordTable(table_);
+    if (!report.usable)
+        throw Error(QStringLiteral("%1: neither a word table of the old format nor a usable "
+                                   "one: %2")
+                        .arg(native(table_), report.problems.join(QStringLiteral("; "))));
+    result_.alreadyDone = true;
+    result_.words = report.wordCount;
+    QStringList leftOver = names_;
+    leftOver.removeOne(dbName_);
+    if (!leftOver.isEmpty())
+        result_.notes << QStringLiteral("files of the old table are still beside it: %1")
+                             .arg(leftOver.join(QStringLiteral(", ")));
+    return true;
+}
+
+void Migration::build() {
+    if (QFileInfo::exists(result_.backup) || QFileInfo(result_.backup).isSymLink())
         throw Error(QStringLiteral("%1: exists already; it is left as it is. If an earlier "
                                    "migrate was stopped, the old table is still in place and "
                                    "the folder holds only second names of its files: remove "
                                    "the folder and run migrate again")
-                        .arg(native(result.backup)));
-
-    const QString temp = dir.filePath(QLatin1String(kMigratingFile));
-    const QString tempJournal = temp + QStringLiteral("-journal");
+                        .arg(native(result_.backup)));
     // Left by a run that was stopped; never the table the program reads.
-    QFile::remove(tempJournal);
-    QFile::remove(temp);
+    QFile::remove(journal());
+    QFile::remove(temp_);
 
     reach(QStringLiteral("build"));
-    const ImportResult imported = importLegacyWords(temp, dbPath, codePage);
-    if (imported.errorCount > 0)
-        throw Error(faultsText(dbPath, imported));
-    auto removeTemp = qScopeGuard([&] {
-        QFile::remove(tempJournal);
-        QFile::remove(temp);
-    });
-    result.codePage = imported.codePage;
-    result.claimed = imported.claimed;
-    result.words = imported.total;
+    imported_ = importLegacyWords(temp_, dbPath_, codePage_);
+    if (imported_.errorCount > 0)
+        throw Error(faultsText(dbPath_, imported_));
+    built_ = true;
+    result_.codePage = imported_.codePage;
+    result_.claimed = imported_.claimed;
+    result_.words = imported_.total;
+}
 
+void Migration::check() {
     reach(QStringLiteral("check"));
-    verify(temp, imported.read);
+    verify(temp_, imported_.read);
     // A read-only table stays read-only.
-    QFile::setPermissions(temp, QFile::permissions(dbPath));
-    syncFile(temp);
+    QFile::setPermissions(temp_, QFile::permissions(dbPath_));
+    syncFile(temp_);
+}
 
+void Migration::keepOldFiles() {
     reach(QStringLiteral("backup"));
-    if (!dir.mkdir(QLatin1String(kBackupFolder)))
-        throw Error(QStringLiteral("%1: cannot make the folder").arg(native(result.backup)));
-    auto undoBackup = qScopeGuard([&] {
-        for (const QString& name : std::as_const(result.kept))
-            QFile::remove(QDir(result.backup).filePath(name));
-        dir.rmdir(QLatin1String(kBackupFolder));
-    });
-    for (const QString& name : names) {
+    if (!dir_.mkdir(QLatin1String(kBackupFolder)))
+        throw Error(QStringLiteral("%1: cannot make the folder").arg(native(result_.backup)));
+    backupMade_ = true;
+    for (const QString& name : std::as_const(names_)) {
         reach(QStringLiteral("keep ") + name);
-        keepUnder(dir.filePath(name), QDir(result.backup).filePath(name));
-        result.kept << name;
+        keepUnder(dir_.filePath(name), QDir(result_.backup).filePath(name));
+        result_.kept << name;
     }
-    syncDirectory(result.backup);
-    syncDirectory(dir.path());
+    syncDirectory(result_.backup);
+    syncDirectory(dir_.path());
+}
 
+void Migration::swap() {
     reach(QStringLiteral("switch"));
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(table).constData()) != 0)
+    if (std::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(table_).constData()) !=
+        0)
         throw Error(QStringLiteral("%1: cannot put the new table in place: %2")
-                        .arg(native(table), systemError()));
-    removeTemp.dismiss();
-    undoBackup.dismiss();
+                        .arg(native(table_), systemError()));
+    swapped_ = true;
+}
 
-    // Done: from here a failure leaves the new table in place, so it is told, not thrown.
-    for (const QString& name : names) {
+void Migration::removeOldNames() {
+    for (const QString& name : std::as_const(names_)) {
         if (name == QLatin1String(store::kTableFile))
             continue; // the new table has taken this name
         reach(QStringLiteral("remove ") + name);
-        if (!QFile::remove(dir.filePath(name)))
-            result.notes << QStringLiteral("%1: cannot remove it; a copy is in %2")
-                                .arg(native(dir.filePath(name)), native(result.backup));
+        if (!QFile::remove(dir_.filePath(name)))
+            result_.notes << QStringLiteral("%1: cannot remove it; a copy is in %2")
+                                 .arg(native(dir_.filePath(name)), native(result_.backup));
     }
     try {
-        syncDirectory(dir.path());
+        syncDirectory(dir_.path());
     } catch (const Error& e) {
-        result.notes << e.message();
+        result_.notes << e.message();
     }
-    if (result.claimed != imported.read)
-        result.notes << QStringLiteral("the old table's header claims %1 records; its data "
-                                       "blocks hold %2, and those were converted")
-                            .arg(result.claimed)
-                            .arg(imported.read);
-    return result;
+    if (result_.claimed != imported_.read)
+        result_.notes << QStringLiteral("the old table's header claims %1 records; its data "
+                                        "blocks hold %2, and those were converted")
+                             .arg(result_.claimed)
+                             .arg(imported_.read);
+}
+
+} // namespace
+
+MigrateResult migrateDataDirectory(const QString& directory, int codePage,
+                                   const MigrateStep& step) {
+    Migration migration(directory, codePage, step);
+    if (migration.convertedAlready())
+        return migration.result();
+    migration.build();
+    migration.check();
+    migration.keepOldFiles();
+    migration.swap();
+    // Done: from here a failure leaves the new table in place.
+    migration.removeOldNames();
+    return migration.result();
 }
 
 } // namespace tools

@@ -337,7 +337,11 @@ ImportResult importWords(const QString& file, const QString& source, Format form
             throw Error(QStringLiteral("%1: %2").arg(source, input.errorString()));
         text = contents;
     }
+    return importWordText(file, text, source, format);
+}
 
+ImportResult importWordText(const QString& file, QByteArrayView text, const QString& source,
+                            Format format) {
     ImportResult result;
     ImportTarget target(file, result);
     Statement& insert = target.statement();
@@ -429,41 +433,37 @@ bool isLegacyTable(const QString& path) {
 
 ImportResult importLegacyWords(const QString& file, const QString& source, int codePage) {
     ImportResult result;
-    try {
-        // Opening checks the header and the whole chain of data blocks, so
-        // most damage shows before a file is made.
-        paradox::ParadoxReader reader;
-        reader.open(source, codePage);
-        result.codePage = reader.codePage();
-        result.claimed = reader.headerRecordCount();
-        progressTotal(result.claimed);
+    // Opening checks the header and the whole chain of data blocks, so most
+    // damage shows before a file is made.
+    paradox::ParadoxReader reader;
+    reader.open(source, codePage);
+    result.codePage = reader.codePage();
+    result.claimed = reader.headerRecordCount();
+    progressTotal(result.claimed);
 
-        ImportTarget target(file, result);
-        Statement& insert = target.statement();
-        paradox::LegacyWord word;
-        while (reader.next(word)) {
-            const int record = int(qMin<qint64>(++result.read, INT_MAX));
-            const QString* fields[3] = {&word.kelime, &word.anlam1, &word.anlam2};
-            QString fault;
-            for (size_t i = 0; i < 3 && fault.isEmpty(); ++i)
-                fault = fieldFault(i, *fields[i], target.shape());
-            if (!fault.isEmpty()) {
-                if (result.errors.size() < kMaxReportedErrors)
-                    result.errors.append({record, fault, {}});
-                ++result.errorCount;
-                continue;
-            }
-            if (result.errorCount > 0)
-                continue;
-            for (int i = 0; i < 3; ++i)
-                insert.bindText(i + 1, QStringView(*fields[i]));
-            target.insert(QStringLiteral("%1: record %2").arg(source).arg(record));
+    ImportTarget target(file, result);
+    Statement& insert = target.statement();
+    paradox::LegacyWord word;
+    while (reader.next(word)) {
+        const int record = int(qMin<qint64>(++result.read, INT_MAX));
+        const QString* fields[3] = {&word.kelime, &word.anlam1, &word.anlam2};
+        QString fault;
+        for (size_t i = 0; i < 3 && fault.isEmpty(); ++i)
+            fault = fieldFault(i, *fields[i], target.shape());
+        if (!fault.isEmpty()) {
+            if (result.errors.size() < kMaxReportedErrors)
+                result.errors.append({record, fault, {}});
+            ++result.errorCount;
+            continue;
         }
-        if (result.errorCount == 0)
-            target.commit();
-    } catch (const paradox::Error& e) {
-        throw Error(e.message());
+        if (result.errorCount > 0)
+            continue;
+        for (int i = 0; i < 3; ++i)
+            insert.bindText(i + 1, QStringView(*fields[i]));
+        target.insert(QStringLiteral("%1: record %2").arg(source).arg(record));
     }
+    if (result.errorCount == 0)
+        target.commit();
     return result;
 }
 

@@ -46,6 +46,10 @@ inline constexpr int kMaxReportedErrors = 20;
 // writes nothing (and leaves no file it made). Faults of the source come
 // back in the result; failures of the file or the engine throw store::Error.
 ImportResult importWords(const QString& file, const QString& source, Format format);
+// The same for the whole text of a source read already; source names it in
+// messages.
+ImportResult importWordText(const QString& file, QByteArrayView text, const QString& source,
+                            Format format);
 
 // One record of another kind of source, and what names it in messages.
 struct ForeignRecord {

@@ -35,6 +35,8 @@
 
 namespace paradox {
 
+using store::Error;
+
 namespace {
 
 constexpr int kBlockHeader = 6;

@@ -4,23 +4,17 @@
 // Only the three text fields Kelime, Anlam1 and Anlam2 are read; every
 // other field is stepped over. The reader trusts nothing in the files: each
 // link, count and pointer is checked against the file before it is used, and
-// any inconsistency ends the reading with an Error naming the file and, where
-// it helps, the record.
+// any inconsistency ends the reading with a store::Error naming the file
+// and, where it helps, the record.
 #pragma once
+
+#include "store/error.h"
 
 #include <QByteArray>
 #include <QString>
 #include <memory>
-#include <stdexcept>
 
 namespace paradox {
-
-// A failure to read the table. The message is UTF-8 and names the file.
-class Error : public std::runtime_error {
-public:
-    explicit Error(const QString& message) : std::runtime_error(message.toUtf8().toStdString()) {}
-    QString message() const { return QString::fromUtf8(what()); }
-};
 
 struct LegacyWord {
     QString kelime, anlam1, anlam2;

@@ -32,7 +32,7 @@ int runOne(const uint8_t* data, size_t size) {
         paradox::LegacyWord word;
         while (reader.next(word)) {
         }
-    } catch (const paradox::Error&) {
+    } catch (const store::Error&) {
     }
     return 0;
 }

@@ -80,7 +80,7 @@ QString readAll(ParadoxReader& reader, std::vector<LegacyWord>* words = nullptr)
             if (words)
                 words->push_back(w);
         }
-    } catch (const paradox::Error& e) {
+    } catch (const store::Error& e) {
         return e.message();
     }
     return {};
@@ -91,7 +91,7 @@ QString openError(const TableImage& image, int codePage = 0) {
     try {
         reader.openImages(image.db, image.mb.isEmpty() ? nullptr : &image.mb,
                           QStringLiteral("t.DB"), codePage);
-    } catch (const paradox::Error& e) {
+    } catch (const store::Error& e) {
         return e.message();
     }
     return readAll(reader);

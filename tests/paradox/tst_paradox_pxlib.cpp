@@ -98,7 +98,7 @@ QString readError(const QString& path, int codePage = 0) {
         LegacyWord w;
         while (reader.next(w)) {
         }
-    } catch (const paradox::Error& e) {
+    } catch (const store::Error& e) {
         return e.message();
     }
     return {};

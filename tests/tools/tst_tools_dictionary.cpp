@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace fixture;
@@ -65,7 +66,10 @@ private slots:
     void badDictd();
     void meaningsSurviveBothFormats();
     void indexOrders();
+    void spellingsAreNotWords();
     void exportRefusals();
+    void exportsKeepEachOthersArticles_data();
+    void exportsKeepEachOthersArticles();
     void markupMadePlain_data();
     void markupMadePlain();
 };
@@ -386,9 +390,23 @@ void TestDictionary::indexOrders() {
                                        "ılık", "şeker"}));
     for (qsizetype i = 1; i < words.size(); ++i)
         QVERIFY(formats::starDictCompare(words[i - 1], words[i]) < 0);
+    // Synonyms, in the same order, for the spellings by the Turkish rule of
+    // case that a reader folding I to i (and İ to i and a dot) would miss.
+    QStringList synonyms;
+    const QByteArray syn = fileBytes(path("order.syn"));
+    for (qsizetype pos = 0; pos < syn.size();) {
+        const qsizetype nul = syn.indexOf('\0', pos);
+        synonyms << QString::fromUtf8(syn.mid(pos, nul - pos) + "=" +
+                                      words[qFromBigEndian<quint32>(syn.constData() + nul + 1)]);
+        pos = nul + 5;
+    }
+    QCOMPARE(synonyms, (QStringList{"ILIK=ılık", "Ilık=ılık", "istanbul=İstanbul", "ZEYTİN=Zeytin",
+                                    "İrmak=irmak", "ırmak=Irmak"}));
+    QVERIFY(fileBytes(path("order.ifo")).contains("\nsynwordcount=6\n"));
 
     // dictd: keys lower-cased as dictd lower-cases a query (İ to i, I to i,
-    // ı stays), sorted byte by byte, the headword as written beside.
+    // ı stays), sorted byte by byte, the headword as written beside; and
+    // keys for the spellings it folds otherwise (ılık as ILIK and Ilık).
     QList<QByteArray> lines = fileBytes(path("orderd.index")).split('\n');
     lines.removeLast();
     QStringList keys;
@@ -396,10 +414,38 @@ void TestDictionary::indexOrders() {
         const QList<QByteArray> f = line.split('\t');
         keys << QString::fromUtf8(f[0] + (f.size() > 3 ? "=" + f[3] : QByteArray()));
     }
-    QCOMPARE(keys,
-             (QStringList{"00-database-allchars", "00-database-info", "00-database-short",
-                          "00-database-utf8", "abla", "irmak=Irmak", "irmak", "istanbul=İstanbul",
-                          "zeytin=Zeytin", "çorba=Çorba", "ılık", "şeker"}));
+    QCOMPARE(keys, (QStringList{"00-database-allchars", "00-database-info", "00-database-short",
+                                "00-database-utf8", "abla", "ilik=ılık", "ilık=ılık", "irmak=Irmak",
+                                "irmak", "istanbul=İstanbul", "zeytin=Zeytin", "çorba=Çorba",
+                                "ılık", "ırmak=Irmak", "şeker"}));
+}
+
+void TestDictionary::spellingsAreNotWords() {
+    // Words that are each other's spellings stay apart, and the keys and
+    // synonyms the export adds for the spellings do not come back as words.
+    writeFile(path("spell.tsv"), "Işık\tad\t\nışık\tnur\tlight\nIŞIK\tkısaltma\t\n"
+                                 "Irmak\tnehir\t\nİstanbul\tşehir\t\nIğdır\til\t\n");
+    const QString table = path("spell.db");
+    QCOMPARE(dataCommand({"import", table, path("spell.tsv")}).code, 0);
+    const QByteArray before = tsvOf(table);
+    for (const QString& out : {path("spell.ifo"), path("spelld.index")}) {
+        QCOMPARE(dataCommand({"export", table, out}).code, 0);
+        const QString back = out + ".db";
+        const Run in = dataCommand({"import", back, out});
+        QVERIFY2(in.code == 0 && in.out.contains("6 words added"), qPrintable(in.out + in.err));
+        if (out.endsWith(".ifo"))
+            QVERIFY2(in.out.contains("not words: 10 synonyms that only spell their entry's "
+                                     "headword in other capitals"),
+                     qPrintable(in.out));
+        QCOMPARE(tsvOf(back), before);
+    }
+    // The dictd reader gives each word once, in the order of its own key.
+    formats::DictdReader reader(path("spelld.index"));
+    QList<QByteArray> order;
+    formats::Word word;
+    while (reader.next(word))
+        order << word.kelime;
+    QCOMPARE(order, (QList<QByteArray>{"Irmak", "İstanbul", "Iğdır", "IŞIK", "Işık", "ışık"}));
 }
 
 void TestDictionary::exportRefusals() {
@@ -431,6 +477,51 @@ void TestDictionary::exportRefusals() {
         QVERIFY2(run.err.contains("word \"boş\"") && run.err.contains("NUL"), qPrintable(run.err));
         QVERIFY(!QFile::exists(out));
     }
+}
+
+void TestDictionary::exportsKeepEachOthersArticles_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("firstKind");
+    QTest::newRow("StarDict, then dictd") << "s.ifo"
+                                          << "s.index"
+                                          << "StarDict dictionary";
+    QTest::newRow("dictd, then StarDict") << "s.index"
+                                          << "s.ifo"
+                                          << "dictd database";
+}
+
+void TestDictionary::exportsKeepEachOthersArticles() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, firstKind);
+    // Both formats keep their articles in s.dict.dz.
+    QTemporaryDir dir;
+    writeFile(dir.filePath("w.tsv"), "Işık\tnur\tlight\nev\tyuva\t\n");
+    const QString table = dir.filePath("w.db");
+    QCOMPARE(dataCommand({"import", table, dir.filePath("w.tsv")}).code, 0);
+    const Run made = dataCommand({"export", table, dir.filePath(first)});
+    QVERIFY2(made.code == 0, qPrintable(made.err));
+    const QByteArray articles = fileBytes(dir.filePath("s.dict.dz"));
+    for (const QStringList& force : {QStringList{}, QStringList{"--force"}}) {
+        const Run run =
+            dataCommand(QStringList{"export"} + force + QStringList{table, dir.filePath(second)});
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(dir.filePath("s.dict.dz") + ": holds the articles of the " +
+                                  firstKind + " " + dir.filePath(first)) &&
+                     run.err.contains("even with --force") &&
+                     run.err.contains("another name or folder"),
+                 qPrintable(run.err));
+        QVERIFY(!QFile::exists(dir.filePath(second)));
+        QCOMPARE(fileBytes(dir.filePath("s.dict.dz")), articles);
+    }
+    // The first dictionary reads as it was written.
+    const QString back = dir.filePath("back.db");
+    QCOMPARE(dataCommand({"import", back, dir.filePath(first)}).code, 0);
+    QCOMPARE(tsvOf(back), tsvOf(table));
+    // Another name in the same folder is no clash.
+    QCOMPARE(dataCommand({"export", table, dir.filePath("t." + QFileInfo(second).suffix())}).code,
+             0);
 }
 
 void TestDictionary::markupMadePlain_data() {

@@ -27,8 +27,23 @@ const QByteArray kWords = "Kelime\tAnlam1\tAnlam2\n"
                           "ılık\tne sıcak ne soğuk\tlukewarm\n"
                           "İstanbul\tşehir\tcity\n"
                           "Irmak\tnehir\triver\n"
+                          "Işık\tnur\tlight\n"
+                          "Iğdır\til\tprovince\n"
+                          "Irak\tülke\tcountry\n"
+                          "İstanbullu\tİstanbul'da doğan\t\n"
                           "şeker\ttatlı\tsugar\n"
                           "abla\tbüyük kız kardeş\t\n";
+
+// How a Turkish user spells them, and the headword each must find: the
+// readers fold I to i, where Turkish pairs I with ı and İ with i. Irak and
+// İstanbullu stand near enough to be listed among similar words, so that a
+// word found only by similarity does not pass for one found.
+const QList<QStringList> kSpellings = {
+    {"Işık", "Işık"},         {"ışık", "Işık"},         {"IŞIK", "Işık"},
+    {"ılık", "ılık"},         {"ILIK", "ılık"},         {"Irmak", "Irmak"},
+    {"ırmak", "Irmak"},       {"IRMAK", "Irmak"},       {"İstanbul", "İstanbul"},
+    {"istanbul", "İstanbul"}, {"İSTANBUL", "İstanbul"}, {"Iğdır", "Iğdır"},
+    {"ığdır", "Iğdır"},       {"IĞDIR", "Iğdır"}};
 
 struct Output {
     int code = -1;
@@ -92,6 +107,7 @@ class TestReaders : public QObject {
 private slots:
     void initTestCase();
     void sdcvFindsEveryWord();
+    void dictdServesEveryWord_data();
     void dictdServesEveryWord();
     void freeDictTurkishEnglishImportsWhole();
     void tabfileDictionaryImportsExactly();
@@ -121,6 +137,10 @@ void TestReaders::sdcvFindsEveryWord() {
     QVERIFY2(run.code == 0, qPrintable(run.err));
     qputenv("XDG_CACHE_HOME", path("cache").toUtf8());
     qputenv("HOME", dir_.path().toUtf8());
+    const auto lookUp = [&](const QString& typed) {
+        return runTool(sdcv,
+                       {"-2", path("sdcv"), "-n", "-e", "--utf8-input", "--utf8-output", typed});
+    };
     const QList<QStringList> words = {{"Çorba", "sıvı yemek\nsıcak içilir\nsoup"},
                                       {"ılık", "ne sıcak ne soğuk\nlukewarm"},
                                       {"İstanbul", "şehir\ncity"},
@@ -128,25 +148,48 @@ void TestReaders::sdcvFindsEveryWord() {
                                       {"şeker", "tatlı\nsugar"},
                                       {"abla", "büyük kız kardeş"}};
     for (const QStringList& w : words) {
-        const Output out =
-            runTool(sdcv, {"-2", path("sdcv"), "-n", "-e", "--utf8-input", "--utf8-output", w[0]});
+        const Output out = lookUp(w[0]);
         QVERIFY2(out.code == 0, qPrintable(w[0] + ": " + out.text));
         QVERIFY2(out.text.contains("-->" + w[0] + "\n"), qPrintable(out.text));
         QVERIFY2(out.text.contains(w[1]), qPrintable(out.text));
+    }
+    // As sdcv looks up by default: the word itself, then its own lower-case,
+    // capitalised and capital forms, and only then similar words.
+    for (const QStringList& w : kSpellings) {
+        const Output out =
+            runTool(sdcv, {"-2", path("sdcv"), "-n", "--utf8-input", "--utf8-output", w[0]});
+        QVERIFY2(out.code == 0 && out.text.contains("Found 1 items") &&
+                     out.text.contains("-->" + w[1] + "\n"),
+                 qPrintable(w[0] + ": " + out.text));
+        // Byte for byte (-e), through the synonyms, where sdcv's own rule of
+        // case, which folds I to i, would not lead to the headword.
+        if (w[0] != "IRMAK" && w[0] != "İSTANBUL") {
+            const Output exact = lookUp(w[0]);
+            QVERIFY2(exact.text.contains("-->" + w[1] + "\n"),
+                     qPrintable(w[0] + ": " + exact.text));
+        }
     }
     const Output none = runTool(
         sdcv, {"-2", path("sdcv"), "-n", "-e", "--utf8-input", "--utf8-output", "yokböyle"});
     QVERIFY2(none.text.contains("Nothing similar"), qPrintable(none.text));
 }
 
+void TestReaders::dictdServesEveryWord_data() {
+    QTest::addColumn<QStringList>("locale");
+    // Debian's service gives no --locale, so dictd searches in "C".
+    QTest::newRow("as Debian's service runs it") << QStringList{};
+    QTest::newRow("--locale C.UTF-8") << QStringList{"--locale", "C.UTF-8"};
+}
+
 void TestReaders::dictdServesEveryWord() {
+    QFETCH(QStringList, locale);
     const QString dictd = findTool("dictd", {"/usr/sbin", "/sbin"});
     const QString dict = findTool("dict");
     if (dictd.isEmpty() || dict.isEmpty())
         QSKIP("dictd or dict is not installed (Debian packages dictd, dict)");
     QVERIFY(QDir(dir_.path()).mkpath("dictd"));
     const QString index = path("dictd/sozluk.index");
-    const Run run = dataCommand({"export", "--name", "Sarvelik sözlüğü", table_, index});
+    const Run run = dataCommand({"export", "--force", "--name", "Sarvelik sözlüğü", table_, index});
     QVERIFY2(run.code == 0, qPrintable(run.err));
     const QString dictzip = findTool("dictzip");
     if (!dictzip.isEmpty()) {
@@ -163,10 +206,16 @@ void TestReaders::dictdServesEveryWord() {
                   .arg(port)
                   .arg(path("dictd/sozluk.dict.dz"), index)
                   .toUtf8());
+    // The server leaves root for its own user, who must be able to write its log.
+    const QString log = path("dictd/dictd.log");
+    writeFile(log, {});
+    QFile::setPermissions(log, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                   QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
     QProcess server;
     server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(dictd, {"-c", path("dictd/dictd.conf"), "-d", "nodetach", "--locale", "C.UTF-8",
-                         "-p", QString::number(port), "--listen-to", "127.0.0.1"});
+    server.start(dictd, QStringList{"-c", path("dictd/dictd.conf"), "-d", "nodetach", "-L", log,
+                                    "-p", QString::number(port), "--listen-to", "127.0.0.1"} +
+                            locale);
     QVERIFY2(server.waitForStarted(10000), qPrintable(server.errorString()));
     auto stop = qScopeGuard([&] {
         server.terminate();
@@ -175,6 +224,7 @@ void TestReaders::dictdServesEveryWord() {
             server.waitForFinished(5000);
         }
     });
+    const auto said = [&] { return QString::fromUtf8(server.readAll() + fileBytes(log)); };
     const QStringList at = {"-h", "127.0.0.1", "-p", QString::number(port)};
     Output list;
     for (int tries = 0; tries < 100; ++tries) {
@@ -183,7 +233,7 @@ void TestReaders::dictdServesEveryWord() {
             break;
         QTest::qWait(100);
     }
-    QVERIFY2(list.code == 0, qPrintable(list.text + QString::fromUtf8(server.readAll())));
+    QVERIFY2(list.code == 0, qPrintable(list.text + said()));
     QVERIFY2(list.text.contains("sarvelik") && list.text.contains("Sarvelik sözlüğü"),
              qPrintable(list.text));
 
@@ -193,17 +243,20 @@ void TestReaders::dictdServesEveryWord() {
         {"çorba", "Çorba\n  1. sıvı yemek"},
         {"ılık", "ılık\n  1. ne sıcak ne soğuk\n  2. lukewarm"},
         {"İstanbul", "İstanbul\n  1. şehir\n  2. city"},
-        {"istanbul", "İstanbul\n  1. şehir"},
-        {"Irmak", "Irmak\n  1. nehir\n  2. river"},
         {"irmak", "Irmak\n  1. nehir"},
         {"şeker", "şeker\n  1. tatlı\n  2. sugar"},
         {"abla", "abla\n  büyük kız kardeş"}};
-    for (const QStringList& w : words) {
-        const Output out = runTool(dict, at + QStringList{"-d", "sarvelik", w[0]});
-        QVERIFY2(out.code == 0, qPrintable(w[0] + ": " + out.text));
-        QVERIFY2(out.text.contains("1 definition found"), qPrintable(out.text));
-        QVERIFY2(out.text.contains(w[1]), qPrintable(out.text));
-    }
+    const auto define = [&](const QString& typed, const QString& article) {
+        const Output out = runTool(dict, at + QStringList{"-d", "sarvelik", typed});
+        QVERIFY2(out.code == 0 && out.text.contains("1 definition found") &&
+                     out.text.contains(article),
+                 qPrintable(typed + ": " + out.text + said()));
+    };
+    for (const QStringList& w : words)
+        define(w[0], w[1]);
+    // As a Turkish user spells them.
+    for (const QStringList& w : kSpellings)
+        define(w[0], w[1] + "\n  1. ");
     const Output none = runTool(dict, at + QStringList{"-d", "sarvelik", "yokböyle"});
     QVERIFY2(none.code != 0 && !none.text.contains("definition found"), qPrintable(none.text));
 }

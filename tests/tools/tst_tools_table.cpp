@@ -90,6 +90,8 @@ private slots:
     void upgradeKeepsEveryWord();
     void commandLine_data();
     void commandLine();
+    void standardStreams_data();
+    void standardStreams();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -465,6 +467,75 @@ void TestTable::commandLine() {
     QVERIFY2(said.contains(says), qPrintable(said));
     if (code == tools::Success)
         QVERIFY2(err.data().isEmpty(), err.data().constData());
+}
+
+void TestTable::standardStreams_data() {
+    // "-" is standard input or output, and only a word list goes through it.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("says");     // on standard output or error
+    QTest::addColumn<QStringList>("rows"); // the table's afterwards
+
+    const int ok = tools::Success, failed = tools::Failure, usage = tools::Usage;
+    const QStringList before{"ev|yuva|"};
+    QTest::newRow("import TSV") << QStringList{"import", "@t.DB", "-"}
+                                << QByteArray("Kelime\tAnlam1\tAnlam2\nkır\tova\tdüz yer\n") << ok
+                                << "1 word added, 2 in all"
+                                << QStringList{"ev|yuva|", "kır|ova|düz yer"};
+    QTest::newRow("import CSV") << QStringList{"import", "--format", "csv", "@t.DB", "-"}
+                                << QByteArray("kır,\"ova, düz yer\"\r\n") << ok << "1 word added"
+                                << QStringList{"ev|yuva|", "kır|ova, düz yer|"};
+    QTest::newRow("import fault") << QStringList{"import", "@t.DB", "-"}
+                                  << QByteArray("a\tb\nkır\n") << failed
+                                  << "standard input:2: " << before;
+    QTest::newRow("import a StarDict .ifo")
+        << QStringList{"import", "@t.DB", "-"}
+        << QByteArray("StarDict's dict ifo file\nversion=2.4.2\nwordcount=1\n") << usage
+        << "path of its .ifo" << before;
+    QTest::newRow("import a dictd .index")
+        << QStringList{"import", "@t.DB", "-"} << QByteArray("00-database-info\tA\tB\nev\tB\tC\n")
+        << usage << "path of its .index" << before;
+    QTest::newRow("import, --codepage") << QStringList{"import", "--codepage", "1254", "@t.DB", "-"}
+                                        << QByteArray() << usage << "--codepage" << before;
+    QTest::newRow("export TSV") << QStringList{"export", "@t.DB", "-"} << QByteArray() << ok
+                                << "Kelime\tAnlam1\tAnlam2\nev\tyuva\t\n"
+                                << before;
+    QTest::newRow("export CSV") << QStringList{"export", "--format", "csv", "@t.DB", "-"}
+                                << QByteArray() << ok << "Kelime,Anlam1,Anlam2\r\nev,yuva,\r\n"
+                                << before;
+    QTest::newRow("export a dictionary")
+        << QStringList{"export", "--name", "Ev", "@t.DB", "-"} << QByteArray() << usage
+        << "standard output takes TSV or CSV" << before;
+}
+
+void TestTable::standardStreams() {
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(int, code);
+    QFETCH(QString, says);
+    QFETCH(QStringList, rows);
+    tools::createWordFile(path("t.DB"));
+    execSql(path("t.DB"), "INSERT INTO lekvor_tablo VALUES ('ev', 'yuva', '')");
+    for (QString& arg : args) {
+        if (arg.startsWith('@'))
+            arg = path(arg.mid(1));
+    }
+    args.prepend("sarvelik-data");
+    // Run where a file named "-" would be made.
+    const QString here = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    auto back = qScopeGuard([&] { QDir::setCurrent(here); });
+
+    QBuffer in(&input), out, err;
+    in.open(QIODevice::ReadOnly);
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    QCOMPARE(tools::runDataCommand(args, in, out, err), code);
+    const QString said = QString::fromUtf8(out.data() + err.data());
+    QVERIFY2(said.contains(says), qPrintable(said));
+    QCOMPARE(storedRows(path("t.DB")), rows);
+    QVERIFY(!QFile::exists(path("-")));
 }
 
 QTEST_GUILESS_MAIN(TestTable)

@@ -1,11 +1,13 @@
 #include "dictd.h"
 
 #include "formaterror.h"
+#include "spellings.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 namespace formats {
 namespace {
@@ -42,6 +44,29 @@ bool isCSpace(char32_t c) {
 // capital I, whose full lower case is two characters.
 char32_t lowerCase(char32_t c) {
     return c == U'\u0130' ? U'i' : QChar::toLower(c);
+}
+
+void appendUtf8(QByteArray& out, char32_t c) {
+    if (c < 0x80) {
+        out.append(char(c));
+    } else if (c < 0x800) {
+        const char bytes[] = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+        out.append(bytes, 2);
+    } else if (c < 0x10000) {
+        const char bytes[] = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)),
+                              char(0x80 | (c & 0x3F))};
+        out.append(bytes, 3);
+    } else {
+        const char bytes[] = {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)),
+                              char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+        out.append(bytes, 4);
+    }
+}
+
+// dictd folds I and İ alike to i and keeps ı, so the Turkish spellings of a
+// word fold otherwise than the word itself only where I or ı stands.
+bool hasIOrDotlessI(QByteArrayView word) {
+    return word.contains('I') || word.contains(QByteArrayView("\xC4\xB1"));
 }
 
 // How a database's keys were made, to match an article's headword line to
@@ -138,29 +163,33 @@ bool looksLikeDictdIndex(const QByteArray& data) {
 
 QByteArray dictdKey(QByteArrayView headword) {
     QByteArray key;
-    key.reserve(headword.size());
-    bool ascii = true;
-    for (const char c : headword) {
-        if (uchar(c) >= 0x80) {
-            ascii = false;
-            break;
+    // Broken UTF-8 the slow way, each bad byte read as U+FFFD, as Qt reads it.
+    if (!headword.isValidUtf8()) {
+        QString out;
+        for (const char32_t c : QString::fromUtf8(headword).toUcs4()) {
+            const char32_t lower = isCSpace(c) ? U' ' : lowerCase(c);
+            out += QString::fromUcs4(&lower, 1);
         }
+        return out.toUtf8();
     }
-    if (ascii) {
-        for (const char c : headword) {
-            if ((c >= 9 && c <= 13) || c == ' ')
-                key.append(' ');
-            else
-                key.append(c >= 'A' && c <= 'Z' ? char(c + 32) : c);
+    key.reserve(headword.size() + 4);
+    for (qsizetype i = 0; i < headword.size();) {
+        const uchar c = uchar(headword[i]);
+        if (c < 0x80) {
+            key.append((c >= 9 && c <= 13) || c == ' ' ? ' '
+                       : c >= 'A' && c <= 'Z'          ? char(c + 32)
+                                                       : char(c));
+            ++i;
+            continue;
         }
-        return key;
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        char32_t code = c & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            code = (code << 6) | (uchar(headword[i + k]) & 0x3F);
+        i += length;
+        appendUtf8(key, isCSpace(code) ? U' ' : lowerCase(code));
     }
-    QString out;
-    for (const char32_t c : QString::fromUtf8(headword).toUcs4()) {
-        const char32_t lower = isCSpace(c) ? U' ' : lowerCase(c);
-        out += QString::fromUcs4(&lower, 1);
-    }
-    return out.toUtf8();
+    return key;
 }
 
 QByteArray dictdBase64(quint64 value) {
@@ -287,6 +316,60 @@ DictdReader::DictdReader(const QString& indexPath) : indexPath_(indexPath) {
         }
         pos = end + 1;
     }
+    mergeSpellings();
+}
+
+void DictdReader::mergeSpellings() {
+    const QByteArrayView text(index_);
+    const auto written = [&](size_t i) {
+        return text.sliced(entries_[i].word, entries_[i].wordLength);
+    };
+    const auto same = [&](size_t a, size_t b) {
+        return entries_[a].offset == entries_[b].offset && entries_[a].size == entries_[b].size &&
+               written(a) == written(b);
+    };
+    std::vector<size_t> order(entries_.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const Entry &x = entries_[a], &y = entries_[b];
+        if (x.offset != y.offset || x.size != y.size)
+            return x.offset != y.offset ? x.offset < y.offset : x.size < y.size;
+        if (written(a) != written(b))
+            return written(a) < written(b);
+        return a < b;
+    });
+    // One line of each word stays, where the index has it: the one under the
+    // headword's own key, so that the words come in the order of their keys.
+    std::vector<bool> again(entries_.size());
+    bool any = false;
+    for (size_t k = 0; k < order.size();) {
+        size_t end = k + 1;
+        while (end < order.size() && same(order[k], order[end]))
+            ++end;
+        if (end - k > 1) {
+            any = true;
+            size_t keep = order[k];
+            const QByteArray own = dictdKey(written(keep));
+            for (size_t j = k; j < end; ++j) {
+                const Entry& e = entries_[order[j]];
+                if (text.sliced(e.key, e.keyLength) == own) {
+                    keep = order[j];
+                    break;
+                }
+            }
+            for (size_t j = k; j < end; ++j)
+                again[order[j]] = order[j] != keep;
+        }
+        k = end;
+    }
+    if (!any)
+        return;
+    size_t kept = 0;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (!again[i])
+            entries_[kept++] = entries_[i];
+    }
+    entries_.resize(kept);
 }
 
 DictdReader::~DictdReader() = default;
@@ -386,27 +469,43 @@ void writeDictd(const QString& indexPath, const WordList& words, const Dictionar
     };
 
     // Keys in one buffer: a million small arrays would cost more than the sort.
+    // An item is a metadata entry or a word; a word has a key for each
+    // spelling a reader may type that dictd folds otherwise than the
+    // headword, all pointing to its one article.
     const qsizetype metaCount = qsizetype(std::size(metadata));
-    const qsizetype total = words.size() + metaCount;
+    const qsizetype items = words.size() + metaCount;
+    struct Key {
+        qsizetype offset, length; // in keys
+        qsizetype item;
+    };
     QByteArray keys;
-    std::vector<std::pair<qsizetype, qsizetype>> keyRefs(static_cast<size_t>(total));
-    for (qsizetype i = 0; i < metaCount; ++i) {
-        keyRefs[size_t(i)] = {keys.size(), metadata[i].first.size()};
-        keys.append(metadata[i].first);
-    }
+    std::vector<Key> keyRefs;
+    keyRefs.reserve(size_t(items));
+    const auto addKey = [&](QByteArrayView key, qsizetype item) {
+        keyRefs.push_back({keys.size(), key.size(), item});
+        keys.append(key);
+    };
+    for (qsizetype i = 0; i < metaCount; ++i)
+        addKey(metadata[i].first, i);
+    QList<QByteArray> spellingKeys;
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QByteArray key = dictdKey(words.kelime(i));
-        keyRefs[size_t(metaCount + i)] = {keys.size(), key.size()};
-        keys.append(key);
+        addKey(key, metaCount + i);
+        if (!hasIOrDotlessI(words.kelime(i)))
+            continue;
+        spellingKeys.clear();
+        for (const QByteArray& spelling : otherSpellings(words.kelime(i))) {
+            QByteArray other = dictdKey(spelling);
+            if (other != key && !spellingKeys.contains(other)) {
+                addKey(other, metaCount + i);
+                spellingKeys.append(std::move(other));
+            }
+        }
     }
-    auto keyOf = [&](qsizetype i) {
-        return QByteArrayView(keys.constData() + keyRefs[size_t(i)].first,
-                              keyRefs[size_t(i)].second);
+    auto keyOf = [&](const Key& k) {
+        return QByteArrayView(keys.constData() + k.offset, k.length);
     };
-    std::vector<qsizetype> order(static_cast<size_t>(total));
-    for (qsizetype i = 0; i < total; ++i)
-        order[size_t(i)] = i;
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+    std::stable_sort(keyRefs.begin(), keyRefs.end(), [&](const Key& a, const Key& b) {
         const QByteArrayView ka = keyOf(a), kb = keyOf(b);
         const int c = std::memcmp(ka.data(), kb.data(), size_t(qMin(ka.size(), kb.size())));
         return c != 0 ? c < 0 : ka.size() < kb.size();
@@ -418,22 +517,28 @@ void writeDictd(const QString& indexPath, const WordList& words, const Dictionar
     for (qsizetype i = 0; i < words.size(); ++i)
         bytes += words.kelime(i).size() * 2 + words.anlam1(i).size() + words.anlam2(i).size() + 16;
     dict.reserve(bytes);
-    index.reserve(keys.size() * 2 + total * 12);
-    for (const qsizetype i : order) {
-        const qint64 offset = dict.size();
-        QByteArrayView headword;
-        if (i < metaCount) {
-            dict.append(metadata[i].second);
-            headword = metadata[i].first;
-        } else {
-            headword = words.kelime(i - metaCount);
-            dict.append(headword).append('\n');
-            dict.append(joinMeanings(words.anlam1(i - metaCount), words.anlam2(i - metaCount)));
-            dict.append('\n');
+    index.reserve(keys.size() * 2 + qsizetype(keyRefs.size()) * 12);
+    // Each article where its first key comes.
+    std::vector<std::pair<qint64, qint64>> articles(size_t(items), {-1, 0});
+    for (const Key& k : keyRefs) {
+        const qsizetype i = k.item;
+        const QByteArrayView headword =
+            i < metaCount ? QByteArrayView(metadata[i].first) : words.kelime(i - metaCount);
+        auto& [offset, size] = articles[size_t(i)];
+        if (offset < 0) {
+            offset = dict.size();
+            if (i < metaCount) {
+                dict.append(metadata[i].second);
+            } else {
+                dict.append(headword).append('\n');
+                dict.append(joinMeanings(words.anlam1(i - metaCount), words.anlam2(i - metaCount)));
+                dict.append('\n');
+            }
+            size = dict.size() - offset;
         }
-        const QByteArrayView key = keyOf(i);
+        const QByteArrayView key = keyOf(k);
         index.append(key).append('\t').append(dictdBase64(quint64(offset))).append('\t');
-        index.append(dictdBase64(quint64(dict.size() - offset)));
+        index.append(dictdBase64(quint64(size)));
         if (key != headword)
             index.append('\t').append(headword);
         index.append('\n');

@@ -15,6 +15,11 @@
 // When the headword line holds more than the headword (FreeDict puts the
 // pronunciation after it), the headword is dropped from it and the rest of
 // the line stays as the first line of Anlam1.
+//
+// A word is written under a key for each of its spellings that dictd folds
+// apart (see spellings.h): "Işık" under işık, ışık and işik, so that Işık,
+// ışık and IŞIK all find it. Index lines that point to one article under
+// one headword are read as one word.
 #pragma once
 
 #include "dictzip.h"
@@ -63,6 +68,8 @@ public:
     const ReadCounts& counts() const { return counts_; }
 
 private:
+    void mergeSpellings();
+
     struct Entry {
         qsizetype line;             // from 1
         qsizetype key, keyLength;   // in index_

@@ -1,18 +1,19 @@
-// The one kind of failure of the dictionary format readers and writers: a
-// message that names the file and, where there is one, the entry.
+// The failure of the dictionary format readers and writers: a message that
+// names the file and, where there is one, the entry. A kind of its own, as
+// the import tells a damaged dictionary from a failure of the word table.
 #pragma once
+
+#include "store/error.h"
 
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
-#include <stdexcept>
 
 namespace formats {
 
-class Error : public std::runtime_error {
+class Error : public store::Error {
 public:
-    explicit Error(const QString& message) : std::runtime_error(message.toUtf8().toStdString()) {}
-    QString message() const { return QString::fromUtf8(what()); }
+    using store::Error::Error;
 };
 
 // A word as an error names it: quoted, and cut at 80 bytes.

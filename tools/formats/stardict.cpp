@@ -2,6 +2,7 @@
 
 #include "formaterror.h"
 #include "markup.h"
+#include "spellings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -76,22 +77,31 @@ int starDictCompare(QByteArrayView a, QByteArrayView b) {
 }
 
 StarDictReader::StarDictReader(const QString& ifoPath) : ifo_(ifoPath) {
-    QFile ifo(ifoPath);
-    if (!ifo.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("%1: %2").arg(ifoPath, ifo.errorString()));
-    const QByteArray info = ifo.read(kMaxInfoSize + 1);
-    if (info.size() > kMaxInfoSize)
-        throw Error(QStringLiteral("%1: too large for a StarDict .ifo file").arg(ifoPath));
-    if (!looksLikeStarDictInfo(info))
-        throw Error(QStringLiteral("%1: not a StarDict .ifo file (its first line is not \"%2\")")
-                        .arg(ifoPath, QLatin1String(kMagic)));
-    if (!info.isValidUtf8())
-        throw Error(QStringLiteral("%1: the text is not UTF-8").arg(ifoPath));
+    const Info info = readInfo();
+    const QString base = baseOf(ifoPath);
+    // The articles first: the index is checked against their size.
+    dictPath_ = articlePath(base, ifoPath);
+    dict_ = std::make_unique<ArticleFile>(dictPath_);
+    readIndex(base, info);
+    readSynonyms(base, info);
+}
 
+StarDictReader::Info StarDictReader::readInfo() {
+    QFile ifo(ifo_);
+    if (!ifo.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("%1: %2").arg(ifo_, ifo.errorString()));
+    const QByteArray text = ifo.read(kMaxInfoSize + 1);
+    if (text.size() > kMaxInfoSize)
+        throw Error(QStringLiteral("%1: too large for a StarDict .ifo file").arg(ifo_));
+    if (!looksLikeStarDictInfo(text))
+        throw Error(QStringLiteral("%1: not a StarDict .ifo file (its first line is not \"%2\")")
+                        .arg(ifo_, QLatin1String(kMagic)));
+    if (!text.isValidUtf8())
+        throw Error(QStringLiteral("%1: the text is not UTF-8").arg(ifo_));
+
+    Info info;
     QString version;
-    qint64 wordCount = -1, idxFileSize = -1, synWordCount = -1;
-    int offsetBits = 32;
-    const QList<QByteArray> lines = info.split('\n');
+    const QList<QByteArray> lines = text.split('\n');
     for (qsizetype n = 1; n < lines.size(); ++n) {
         QByteArray line = lines[n];
         if (line.endsWith('\r'))
@@ -106,20 +116,18 @@ StarDictReader::StarDictReader(const QString& ifoPath) : ifo_(ifoPath) {
             into = value.trimmed().toLongLong(&ok);
             if (!ok || into < 0)
                 throw Error(QStringLiteral("%1: line %2: %3 is not a number")
-                                .arg(ifoPath)
+                                .arg(ifo_)
                                 .arg(n + 1)
                                 .arg(QString::fromUtf8(key)));
         };
         if (key == "version")
             version = QString::fromUtf8(value.trimmed());
         else if (key == "wordcount")
-            number(wordCount);
+            number(info.wordCount);
         else if (key == "idxfilesize")
-            number(idxFileSize);
+            number(info.idxFileSize);
         else if (key == "synwordcount")
-            number(synWordCount);
-        else if (key == "bookname")
-            bookName_ = QString::fromUtf8(value.trimmed());
+            number(info.synWordCount);
         else if (key == "sametypesequence")
             sameTypes_ = value.trimmed();
         else if (key == "idxoffsetbits") {
@@ -127,27 +135,25 @@ StarDictReader::StarDictReader(const QString& ifoPath) : ifo_(ifoPath) {
             number(bits);
             if (bits != 32 && bits != 64)
                 throw Error(QStringLiteral("%1: idxoffsetbits is %2; only 32 and 64 exist")
-                                .arg(ifoPath)
+                                .arg(ifo_)
                                 .arg(bits));
-            offsetBits = int(bits);
+            info.offsetBits = int(bits);
         }
     }
     if (version != QLatin1String("2.4.2") && version != QLatin1String("3.0.0"))
         throw Error(
             QStringLiteral("%1: version \"%2\" is not one this program reads (2.4.2, 3.0.0)")
-                .arg(ifoPath, version));
-    if (offsetBits == 64 && version != QLatin1String("3.0.0"))
-        throw Error(QStringLiteral("%1: idxoffsetbits=64 needs version 3.0.0").arg(ifoPath));
-    if (wordCount < 0)
-        throw Error(QStringLiteral("%1: wordcount is missing").arg(ifoPath));
-    if (idxFileSize < 0)
-        throw Error(QStringLiteral("%1: idxfilesize is missing").arg(ifoPath));
+                .arg(ifo_, version));
+    if (info.offsetBits == 64 && version != QLatin1String("3.0.0"))
+        throw Error(QStringLiteral("%1: idxoffsetbits=64 needs version 3.0.0").arg(ifo_));
+    if (info.wordCount < 0)
+        throw Error(QStringLiteral("%1: wordcount is missing").arg(ifo_));
+    if (info.idxFileSize < 0)
+        throw Error(QStringLiteral("%1: idxfilesize is missing").arg(ifo_));
+    return info;
+}
 
-    const QString base = baseOf(ifoPath);
-    // The articles first: the index is checked against their size.
-    dictPath_ = articlePath(base, ifoPath);
-    dict_ = std::make_unique<ArticleFile>(dictPath_);
-
+void StarDictReader::readIndex(const QString& base, const Info& info) {
     if (QFileInfo(base + QLatin1String(".idx")).isFile()) {
         idxPath_ = base + QLatin1String(".idx");
         index_ = readWhole(idxPath_);
@@ -157,18 +163,18 @@ StarDictReader::StarDictReader(const QString& ifoPath) : ifo_(ifoPath) {
     } else {
         throw Error(
             QStringLiteral("%1: the index is missing: neither %2.idx nor %2.idx.gz is there")
-                .arg(ifoPath, QFileInfo(base).fileName()));
+                .arg(ifo_, QFileInfo(base).fileName()));
     }
-    if (index_.size() != idxFileSize)
+    if (index_.size() != info.idxFileSize)
         throw Error(QStringLiteral("%1: %2 bytes, but idxfilesize in %3 says %4")
                         .arg(idxPath_)
                         .arg(index_.size())
-                        .arg(QFileInfo(ifoPath).fileName())
-                        .arg(idxFileSize));
+                        .arg(QFileInfo(ifo_).fileName())
+                        .arg(info.idxFileSize));
 
-    const qsizetype numberSize = offsetBits / 8 + 4;
+    const qsizetype numberSize = info.offsetBits / 8 + 4;
     const quint64 dictSize = quint64(dict_->size());
-    entries_.reserve(size_t(qMin<qint64>(wordCount, index_.size() / (numberSize + 1) + 1)));
+    entries_.reserve(size_t(qMin<qint64>(info.wordCount, index_.size() / (numberSize + 1) + 1)));
     for (qsizetype pos = 0; pos < index_.size();) {
         const size_t n = entries_.size() + 1;
         const qsizetype nul = index_.indexOf('\0', pos);
@@ -178,9 +184,9 @@ StarDictReader::StarDictReader(const QString& ifoPath) : ifo_(ifoPath) {
                             .arg(n));
         const char* p = index_.constData() + nul + 1;
         quint64 offset = be32(p);
-        if (offsetBits == 64)
+        if (info.offsetBits == 64)
             offset = (offset << 32) | be32(p + 4);
-        const quint64 size = be32(p + offsetBits / 8);
+        const quint64 size = be32(p + info.offsetBits / 8);
         if (offset > dictSize || size > dictSize - offset)
             throw Error(QStringLiteral("%1: its article (bytes %2 to %3) lies past the end of "
                                        "%4 (%5 bytes)")
@@ -192,47 +198,49 @@ StarDictReader::StarDictReader(const QString& ifoPath) : ifo_(ifoPath) {
         entries_.push_back({pos, nul - pos, offset, size});
         pos = nul + 1 + numberSize;
     }
-    if (qint64(entries_.size()) != wordCount)
+    if (qint64(entries_.size()) != info.wordCount)
         throw Error(QStringLiteral("%1: wordcount says %2, but %3 holds %4 entries")
-                        .arg(ifoPath)
-                        .arg(wordCount)
+                        .arg(ifo_)
+                        .arg(info.wordCount)
                         .arg(QFileInfo(idxPath_).fileName())
                         .arg(entries_.size()));
+}
 
+void StarDictReader::readSynonyms(const QString& base, const Info& info) {
     const QString syn = base + QLatin1String(".syn");
-    if (QFileInfo(syn).isFile()) {
-        synPath_ = syn;
-        syn_ = readWhole(syn);
-        for (qsizetype pos = 0; pos < syn_.size();) {
-            const size_t n = synonyms_.size() + 1;
-            const qsizetype nul = syn_.indexOf('\0', pos);
-            if (nul < 0 || nul + 5 > syn_.size())
-                throw Error(QStringLiteral("%1: synonym %2 is cut off: the file ends inside it")
-                                .arg(syn)
-                                .arg(n));
-            const quint32 target = be32(syn_.constData() + nul + 1);
-            if (target >= entries_.size())
-                throw Error(
-                    QStringLiteral("%1: %2 points to entry %3; the index has %4")
-                        .arg(entryName(syn_, pos, nul - pos, n)
-                                 .replace(QStringLiteral("entry"), QStringLiteral("synonym")))
-                        .arg(quint64(target) + 1)
-                        .arg(entries_.size()));
-            synonyms_.push_back({pos, nul - pos, target});
-            pos = nul + 5;
-        }
-        if (synWordCount >= 0 && synWordCount != qint64(synonyms_.size()))
-            throw Error(QStringLiteral("%1: synwordcount says %2, but %3 holds %4 synonyms")
-                            .arg(ifoPath)
-                            .arg(synWordCount)
-                            .arg(QFileInfo(syn).fileName())
-                            .arg(synonyms_.size()));
-    } else if (synWordCount > 0) {
-        throw Error(QStringLiteral("%1: synwordcount says %2, but %3.syn is missing")
-                        .arg(ifoPath)
-                        .arg(synWordCount)
-                        .arg(QFileInfo(base).fileName()));
+    if (!QFileInfo(syn).isFile()) {
+        if (info.synWordCount > 0)
+            throw Error(QStringLiteral("%1: synwordcount says %2, but %3.syn is missing")
+                            .arg(ifo_)
+                            .arg(info.synWordCount)
+                            .arg(QFileInfo(base).fileName()));
+        return;
     }
+    synPath_ = syn;
+    syn_ = readWhole(syn);
+    for (qsizetype pos = 0; pos < syn_.size();) {
+        const size_t n = synonyms_.size() + 1;
+        const qsizetype nul = syn_.indexOf('\0', pos);
+        if (nul < 0 || nul + 5 > syn_.size())
+            throw Error(QStringLiteral("%1: synonym %2 is cut off: the file ends inside it")
+                            .arg(syn)
+                            .arg(n));
+        const quint32 target = be32(syn_.constData() + nul + 1);
+        if (target >= entries_.size())
+            throw Error(QStringLiteral("%1: %2 points to entry %3; the index has %4")
+                            .arg(entryName(syn_, pos, nul - pos, n)
+                                     .replace(QStringLiteral("entry"), QStringLiteral("synonym")))
+                            .arg(quint64(target) + 1)
+                            .arg(entries_.size()));
+        synonyms_.push_back({pos, nul - pos, target});
+        pos = nul + 5;
+    }
+    if (info.synWordCount >= 0 && info.synWordCount != qint64(synonyms_.size()))
+        throw Error(QStringLiteral("%1: synwordcount says %2, but %3 holds %4 synonyms")
+                        .arg(ifo_)
+                        .arg(info.synWordCount)
+                        .arg(QFileInfo(syn).fileName())
+                        .arg(synonyms_.size()));
 }
 
 StarDictReader::~StarDictReader() = default;
@@ -345,6 +353,11 @@ bool StarDictReader::next(Word& word) {
         if (!headword.isValidUtf8())
             throw Error(
                 QStringLiteral("%1: synonym %2: the word is not UTF-8").arg(synPath_).arg(n + 1));
+        const Entry& e = entries_[s.target];
+        if (isOtherSpelling(headword, QByteArrayView(index_.constData() + e.word, e.length))) {
+            ++counts_.spellings;
+            continue;
+        }
         if (!meanings(s.target, word, false))
             continue; // its entry was skipped, and counted, already
         word.kelime = headword.toByteArray();
@@ -356,8 +369,56 @@ bool StarDictReader::next(Word& word) {
 
 QStringList starDictFiles(const QString& ifoPath) {
     const QString base = baseOf(ifoPath);
-    return {ifoPath, base + QLatin1String(".idx"), base + QLatin1String(".dict.dz")};
+    return {ifoPath, base + QLatin1String(".idx"), base + QLatin1String(".syn"),
+            base + QLatin1String(".dict.dz")};
 }
+
+namespace {
+
+// The synonyms of sorted words: each spelling a reader may type that it
+// would not fold into the headword, folding case by the rule of most
+// languages (Qt's own lower case, in which I is i and İ is i and a dot).
+QByteArray spellingSynonyms(const WordList& words, qint64& count) {
+    struct Synonym {
+        qsizetype offset, length; // in text
+        quint32 entry;
+    };
+    QByteArray text;
+    std::vector<Synonym> synonyms;
+    QStringList folds;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QList<QByteArray> spellings = otherSpellings(words.kelime(i));
+        if (spellings.isEmpty())
+            continue;
+        folds = {QString::fromUtf8(words.kelime(i)).toLower()};
+        for (const QByteArray& spelling : spellings) {
+            QString fold = QString::fromUtf8(spelling).toLower();
+            // İ takes two bytes where i took one: a long headword's capitals
+            // may pass StarDict's 255.
+            if (spelling.size() >= 256 || folds.contains(fold))
+                continue;
+            folds.append(std::move(fold));
+            synonyms.push_back({text.size(), spelling.size(), quint32(i)});
+            text.append(spelling);
+        }
+    }
+    const auto word = [&](const Synonym& s) {
+        return QByteArrayView(text.constData() + s.offset, s.length);
+    };
+    std::stable_sort(synonyms.begin(), synonyms.end(), [&](const Synonym& a, const Synonym& b) {
+        return starDictCompare(word(a), word(b)) < 0;
+    });
+    QByteArray syn;
+    syn.reserve(text.size() + qsizetype(synonyms.size()) * 5);
+    for (const Synonym& s : synonyms) {
+        syn.append(word(s)).append('\0');
+        putBe32(syn, s.entry);
+    }
+    count = qint64(synonyms.size());
+    return syn;
+}
+
+} // namespace
 
 void writeStarDict(const QString& ifoPath, WordList& words, const DictionaryInfo& info) {
     WordFaults faults;
@@ -397,8 +458,10 @@ void writeStarDict(const QString& ifoPath, WordList& words, const DictionaryInfo
         putBe32(idx, quint32(dict.size() - offset));
     }
     const QStringList files = starDictFiles(ifoPath);
-    const QByteArray compressed = dictzip(dict, files[2]);
+    const QByteArray compressed = dictzip(dict, files[3]);
     dict = QByteArray();
+    qint64 synonyms = 0;
+    const QByteArray syn = spellingSynonyms(words, synonyms);
 
     auto oneLine = [](QString text, const QString& lineBreak) {
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -408,6 +471,7 @@ void writeStarDict(const QString& ifoPath, WordList& words, const DictionaryInfo
     QByteArray ifo = QByteArray(kMagic) + "\nversion=2.4.2\n";
     ifo += "wordcount=" + QByteArray::number(words.size()) + '\n';
     ifo += "idxfilesize=" + QByteArray::number(idx.size()) + '\n';
+    ifo += "synwordcount=" + QByteArray::number(synonyms) + '\n';
     const QString name = info.name.isEmpty() ? QFileInfo(baseOf(ifoPath)).fileName() : info.name;
     ifo += "bookname=" + oneLine(name, QStringLiteral(" ")) + '\n';
     if (!info.author.isEmpty())
@@ -416,7 +480,7 @@ void writeStarDict(const QString& ifoPath, WordList& words, const DictionaryInfo
         ifo += "description=" + oneLine(info.description, QStringLiteral("<br>")) + '\n';
 
     // Made aside, then put in place: the .ifo, which readers look for, last.
-    saveFiles(files, {&ifo, &idx, &compressed});
+    saveFiles(files, {&ifo, &idx, &syn, &compressed});
 }
 
 } // namespace formats

@@ -10,7 +10,10 @@
 // empty, as a second.
 //
 // A synonym of the .syn file becomes a word of its own with the meanings of
-// the entry it points to.
+// the entry it points to, unless it only spells the entry's headword in
+// other capitals: the writer gives each word such synonyms, the spellings a
+// reader may type that it would not fold into the headword (see
+// spellings.h), and they are not words.
 #pragma once
 
 #include "dictzip.h"
@@ -41,7 +44,6 @@ public:
 
     // Words to come: index entries and synonyms.
     qint64 total() const { return qint64(entries_.size() + synonyms_.size()); }
-    QString bookName() const { return bookName_; }
 
     // The next word, or false at the end. Entries without text are skipped
     // and counted. Throws formats::Error naming the file and the entry.
@@ -49,6 +51,17 @@ public:
     const ReadCounts& counts() const { return counts_; }
 
 private:
+    // What the .ifo tells of the other files.
+    struct Info {
+        qint64 wordCount = -1;
+        qint64 idxFileSize = -1;
+        qint64 synWordCount = -1;
+        int offsetBits = 32;
+    };
+    Info readInfo();
+    void readIndex(const QString& base, const Info& info);
+    void readSynonyms(const QString& base, const Info& info);
+
     struct Entry {
         qsizetype word;   // offset of the headword in index_
         qsizetype length; // its length
@@ -60,7 +73,6 @@ private:
     QString entryName(const QByteArray& index, qsizetype at, qsizetype length, size_t n) const;
 
     QString ifo_, idxPath_, dictPath_, synPath_;
-    QString bookName_;
     QByteArray sameTypes_;
     QByteArray index_;
     QByteArray syn_;
@@ -75,8 +87,8 @@ private:
     ReadCounts counts_;
 };
 
-// Writes words as the StarDict dictionary ifoPath (.ifo), with the .idx and
-// .dict.dz beside it. The files are made aside and put in place at the end,
+// Writes words as the StarDict dictionary ifoPath (.ifo), with the .idx,
+// .syn and .dict.dz beside it. The files are made aside and put in place at the end,
 // the .ifo last. Words that the format cannot carry (a NUL, a headword of
 // 256 bytes or more) throw formats::Error naming them, before anything is
 // written. Sorts words.

@@ -55,6 +55,7 @@ struct ReadCounts {
     qint64 noText = 0;       // entries skipped: nothing but pictures, sounds, resources
     qint64 partsLeftOut = 0; // non-text parts left out of entries that had text too
     qint64 synonyms = 0;     // synonyms added as words of their own
+    qint64 spellings = 0;    // synonyms left out: their entry's headword in other capitals
     qint64 metadata = 0;     // metadata entries (dictd 00-database-*)
 };
 
