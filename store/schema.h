@@ -52,6 +52,14 @@ QString orderBySql();
 // with sortKeySql() as the engine compares two keys.
 QByteArray sortKey(const QString& text);
 
+// True when the key folds c as LIKE folds it: the letters LIKE takes for c
+// are the letters with c's key, so a key range can stand for it. Letters
+// beyond the table are left out rather than trusted to agree.
+bool keyFoldsLikeLike(char32_t c);
+// The letters LIKE takes for i (i, I, ı, İ, î, Î): one letter to LIKE, two
+// to the key, ı's (h + mark) just below i's.
+bool likeTakesForI(char32_t c);
+
 // The character appended to a base letter to make its Turkish variant.
 inline constexpr char32_t kKeyMark = 0x10FFFF;
 

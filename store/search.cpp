@@ -12,17 +12,6 @@
 namespace store {
 namespace {
 
-// Letters beyond ASCII whose key folds exactly as LIKE folds them.
-bool keyFoldsLikeLike(char32_t c) {
-    static const QString letters = QStringLiteral("çÇğĞöÖşŞüÜâÂîÎûÛ");
-    return c < 0x80 || (c <= 0xFFFF && letters.contains(QChar(char16_t(c))));
-}
-
-// The letters LIKE takes for i (î and Î drop their circumflex to it).
-bool isAnyI(char32_t c) {
-    return c == U'i' || c == U'I' || c == 0x131 || c == 0x130 || c == U'î' || c == U'Î';
-}
-
 const QString kMark = QString::fromUcs4(&kKeyMark, 1);
 
 // The meaning rule, with the index's candidates or without.
@@ -176,7 +165,7 @@ SearchStatement searchStatement(const QString& searchText, SearchMode mode) {
         // NOCASE stops comparing at a NUL, so the range must end before it.
         if (c == U'%' || c == U'_' || c == 0)
             break;
-        if (isAnyI(c)) {
+        if (likeTakesForI(c)) {
             high = low + QStringLiteral("i") + kMark;
             low += QStringLiteral("h") + kMark;
             break;

@@ -25,27 +25,26 @@ struct Letter {
     char16_t keyBase;    // the sort key: this letter ...
     int keyMarks;        // ... and this many kKeyMark after it (a letter of its own)
     int earlierKeyMarks; // the same in files made before circumflexes were folded
-    bool turkish;        // a letter of the Turkish alphabet (not the Kelvin sign)
 };
 
 // The order is the order of the sort key's replace() steps, which existing
 // files keep in their index: it must not change.
 inline constexpr std::array<Letter, 11> kLetters = {{
-    {u'i', u'İ', u'i', true, u'i', 0, 0, true},
+    {u'i', u'İ', u'i', true, u'i', 0, 0},
     // Lower-cases to k, so LIKE takes it for k.
-    {u'k', u'\u212A', u'k', true, u'k', 0, 0, false},
-    {u'ç', u'Ç', u'c', false, u'c', 1, 1, true},
-    {u'ğ', u'Ğ', u'g', false, u'g', 1, 1, true},
+    {u'k', u'\u212A', u'k', true, u'k', 0, 0},
+    {u'ç', u'Ç', u'c', false, u'c', 1, 1},
+    {u'ğ', u'Ğ', u'g', false, u'g', 1, 1},
     // ı sorts just before i: h plus the mark.
-    {u'ı', u'I', u'i', true, u'h', 1, 1, true},
-    {u'ö', u'Ö', u'o', false, u'o', 1, 1, true},
-    {u'ş', u'Ş', u's', false, u's', 1, 1, true},
-    {u'ü', u'Ü', u'u', false, u'u', 1, 1, true},
+    {u'ı', u'I', u'i', true, u'h', 1, 1},
+    {u'ö', u'Ö', u'o', false, u'o', 1, 1},
+    {u'ş', u'Ş', u's', false, u's', 1, 1},
+    {u'ü', u'Ü', u'u', false, u'u', 1, 1},
     // A word with and without the circumflex shares a key; earlier, û was
     // kept apart from ü by a second mark.
-    {u'â', u'Â', u'a', true, u'a', 0, 1, true},
-    {u'î', u'Î', u'i', true, u'i', 0, 1, true},
-    {u'û', u'Û', u'u', true, u'u', 0, 2, true},
+    {u'â', u'Â', u'a', true, u'a', 0, 1},
+    {u'î', u'Î', u'i', true, u'i', 0, 1},
+    {u'û', u'Û', u'u', true, u'u', 0, 2},
 }};
 
 // The table's row for a character, small or capital, or nullptr.
