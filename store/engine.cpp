@@ -9,9 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <cstring>
 #include <map>
-#include <sqlite3.h>
 
 namespace store {
 
@@ -28,7 +26,7 @@ struct Database::Impl {
     QHash<QString, Kept> kept;
 
     // The folded meanings, and the state of the file they were read in.
-    sqlite3* db = nullptr;
+    Database* db = nullptr;
     std::unique_ptr<FoldedMeanings> meanings;
     bool meaningsTooLarge = false;
     qint64 meaningsVersion = -1;
@@ -40,7 +38,6 @@ struct Database::Impl {
     qint64 pendingVersion = -1;
     qint64 pendingChanges = -1;
 
-    qint64 dataVersion();
     bool readAhead(qint64 version, int milliseconds);
 };
 
@@ -73,23 +70,19 @@ Database::Database(const QString& directory)
     : Connection(directoryKey(directory) + QLatin1Char('/') + QLatin1String(kTableFile)),
       d(std::make_unique<Impl>()) {
     d->directory = directoryKey(directory);
-    d->db = handle();
+    d->db = this;
     registerTextRules(handle());
     // Notes the rows of the word table this connection writes, so that what
     // is held of them can be read again.
-    sqlite3_update_hook(
-        handle(),
-        [](void* impl, int, const char* database, const char* table, sqlite3_int64 rowid) {
-            auto* i = static_cast<Impl*>(impl);
-            if ((!i->meanings && !i->pending) || std::strcmp(database, "main") != 0 ||
-                sqlite3_stricmp(table, kTableName) != 0)
-                return;
-            if (i->touched.size() >= 4096)
-                i->touchedMany = true;
-            else
-                i->touched.push_back(rowid);
-        },
-        d.get());
+    onRowWritten([i = d.get()](std::string_view table, qint64 rowid) {
+        if ((!i->meanings && !i->pending) ||
+            QLatin1StringView(table).compare(QLatin1StringView(kTableName), Qt::CaseInsensitive))
+            return;
+        if (i->touched.size() >= 4096)
+            i->touchedMany = true;
+        else
+            i->touched.push_back(rowid);
+    });
 
     // The file is read lazily: this is where "not a database" shows. The
     // previous dictionary program's table under our name gets a message
@@ -140,27 +133,17 @@ void Database::unwatchWrites(int id) {
     d->watchers.erase(id);
 }
 
-qint64 Database::Impl::dataVersion() {
-    sqlite3_stmt* st = nullptr;
-    qint64 version = -1;
-    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        version = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return version;
-}
-
 std::shared_ptr<const std::vector<qint64>> Database::keptRowidsIfCurrent(const QString& sql) {
     const auto it = d->kept.constFind(sql);
     if (it == d->kept.cend() || !it->rowids)
         return nullptr;
-    if (it->dataVersion != d->dataVersion() || it->changes != sqlite3_total_changes64(handle()))
+    if (it->dataVersion != dataVersion() || it->changes != totalChanges())
         return nullptr;
     return it->rowids;
 }
 
 bool Database::readFoldedMeaningsAhead(int milliseconds) {
-    return d->readAhead(d->dataVersion(), milliseconds);
+    return d->readAhead(dataVersion(), milliseconds);
 }
 
 // Another program's commit moves data_version (version is the file's now): a
@@ -174,8 +157,8 @@ bool Database::Impl::readAhead(qint64 version, int milliseconds) {
             pending.reset();
             touched.clear();
             touchedMany = false;
-            const qint64 changes = sqlite3_total_changes64(db);
-            const qint64 estimate = FoldedMeanings::estimateBytes(db);
+            const qint64 changes = db->totalChanges();
+            const qint64 estimate = FoldedMeanings::estimateBytes(*db);
             if (estimate < 0 || estimate > kFoldedMeaningsBudget) {
                 meanings.reset();
                 meaningsTooLarge = true;
@@ -184,11 +167,11 @@ bool Database::Impl::readAhead(qint64 version, int milliseconds) {
                 return true;
             }
             pending = std::make_unique<FoldedMeanings>();
-            pending->begin(db, estimate);
+            pending->begin(*db, estimate);
             pendingVersion = version;
             pendingChanges = changes;
         }
-        if (!pending->readMore(db, milliseconds))
+        if (!pending->readMore(*db, milliseconds))
             return false;
         meanings = std::move(pending);
         meaningsTooLarge = false;
@@ -205,9 +188,9 @@ bool Database::Impl::readAhead(qint64 version, int milliseconds) {
 }
 
 const FoldedMeanings* Database::foldedMeanings() {
-    const qint64 version = d->dataVersion();
+    const qint64 version = dataVersion();
     d->readAhead(version, -1);
-    const qint64 changes = sqlite3_total_changes64(handle());
+    const qint64 changes = totalChanges();
     if (version != d->meaningsVersion || d->meaningsTooLarge) {
         // A few words more or less do not change that verdict.
         d->meaningsChanges = changes;
@@ -218,8 +201,7 @@ const FoldedMeanings* Database::foldedMeanings() {
     // Our own writes since: the rows are known.
     bool updated = false;
     try {
-        updated =
-            !d->touchedMany && !d->touched.empty() && d->meanings->update(handle(), d->touched);
+        updated = !d->touchedMany && !d->touched.empty() && d->meanings->update(*this, d->touched);
     } catch (const Error&) {
         updated = false;
     }
@@ -239,8 +221,8 @@ const FoldedMeanings* Database::foldedMeanings() {
 std::shared_ptr<const std::vector<qint64>> Database::keptRowids(const QString& sql) {
     // Another program's commit moves data_version, a write of ours the
     // connection's count of changes.
-    const qint64 version = d->dataVersion();
-    const qint64 changes = sqlite3_total_changes64(handle());
+    const qint64 version = dataVersion();
+    const qint64 changes = totalChanges();
     Impl::Kept& k = d->kept[sql];
     if (k.rowids && k.dataVersion == version && k.changes == changes)
         return k.rowids;

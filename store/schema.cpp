@@ -144,23 +144,31 @@ QStringList meaningIndexSql(const Steps& steps) {
 // triggers, as they stand in sqlite_schema.
 constexpr int kMeaningObjects = 4;
 
-// The text of an object in sqlite_schema, or a null string.
+// The text of an object in sqlite_schema, or a null string. A file that
+// cannot be read is an error, not a file without the object: taken for one,
+// it would be searched without its indexes, or made again over them.
 QString schemaSql(sqlite3* db, const char* type, const QString& name) {
     sqlite3_stmt* st = nullptr;
+    const auto fail = [&] {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        throw Error(message);
+    };
     if (sqlite3_prepare_v2(db,
                            "SELECT sql FROM sqlite_schema WHERE type = ?1 AND name = ?2 "
                            "COLLATE NOCASE",
-                           -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return {};
-    }
+                           -1, &st, nullptr) != SQLITE_OK)
+        fail();
     const QByteArray n = name.toUtf8();
     sqlite3_bind_text(st, 1, type, -1, SQLITE_STATIC);
     sqlite3_bind_text(st, 2, n.constData(), int(n.size()), SQLITE_TRANSIENT);
     QString sql;
-    if (sqlite3_step(st) == SQLITE_ROW) {
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         sql = text ? QString::fromUtf8(text, sqlite3_column_bytes(st, 0)) : QStringLiteral("");
+    } else if (rc != SQLITE_DONE) {
+        fail();
     }
     sqlite3_finalize(st);
     return sql;

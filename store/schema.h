@@ -13,6 +13,14 @@
 // column, the word itself, puts the plain spelling first. I becomes ı's key,
 // İ becomes i, and the Kelvin sign k, as the engine's lower() has it; NOCASE
 // folds the other capitals A to Z.
+//
+// The functions below that take the engine's bare handle do so on purpose:
+// the files they make and check are opened by the program, the data
+// command, the benchmarks' table maker and the tests, each its own way (the
+// tests with the bare C API, to see a file as another program would), and a
+// Connection cannot take over a handle it did not open. They fail as the
+// layer does, with the engine's own text: a schema that cannot be read
+// throws store::Error, never reads as an index missing.
 #pragma once
 
 #include <QString>
