@@ -1,11 +1,10 @@
 // The search view's rows: the answer set of one select, fixed when it runs.
 
 #include "dataset_p.h"
-#include "meanings.h"
+#include "searchplan.h"
 
 #include <QCache>
 #include <QHash>
-#include <algorithm>
 #include <vector>
 
 namespace store {
@@ -14,8 +13,8 @@ namespace {
 class QueryRows final : public RowSource {
 public:
     QueryRows(std::shared_ptr<Database> db, const QString& sql,
-              const QList<QPair<QString, QString>>& params, const Query::OrderPlan& plan)
-        : db_(std::move(db)), sql_(sql), params_(params), plan_(plan) {
+              const QList<QPair<QString, QString>>& params, std::shared_ptr<const SearchPlan> plan)
+        : db_(std::move(db)), sql_(sql), params_(params), plan_(std::move(plan)) {
         run();
     }
 
@@ -81,10 +80,8 @@ private:
         std::shared_ptr<const std::vector<qint64>> kept;
         std::vector<qint64> rowids;
         QList<QVariantList> rows;
-        if (byRowid && columns == 1 && !plan_.orderSql.isEmpty() && plan_.filterSql.isEmpty()) {
-            kept = db_->keptRowids(plan_.orderSql);
-        } else if (byRowid && columns == 1 && !plan_.filterSql.isEmpty()) {
-            rowids = plannedRowids();
+        if (byRowid && columns == 1 && plan_) {
+            kept = plan_->rowids(*db_);
         } else {
             while (st.step()) {
                 if (byRowid) {
@@ -112,73 +109,6 @@ private:
             watch_ = db_->watchWrites([this](qint64 id) { pin(id); });
     }
 
-    std::vector<qint64> filteredRowids() {
-        if (!plan_.containsText.isEmpty()) {
-            if (const auto needle = FoldedMeanings::needle(plan_.containsText)) {
-                if (const FoldedMeanings* meanings = db_->foldedMeanings())
-                    return meanings->matching(*needle);
-            }
-        }
-        Statement filter = db_->prepareOnce(plan_.filterSql);
-        for (const auto& [name, text] : params_)
-            filter.bind(name, text);
-        std::vector<qint64> found;
-        while (filter.step())
-            found.push_back(filter.int64(0));
-        return found;
-    }
-
-    std::vector<qint64> plannedRowids() {
-        std::vector<qint64> found = filteredRowids();
-        if (found.empty())
-            return found;
-        // A walk through an order already kept costs a few nanoseconds a
-        // word, the engine's sort a few microseconds a match.
-        auto kept = db_->keptRowidsIfCurrent(plan_.orderSql);
-        if ((!kept || found.size() * 500 < kept->size()) &&
-            qint64(found.size()) <= plan_.walkAbove) {
-            QByteArray list = "[";
-            for (const qint64 id : found)
-                list += QByteArray::number(id) + ',';
-            list.back() = ']';
-            Statement sort = db_->prepare(plan_.sortSql);
-            sort.bind(1, QString::fromLatin1(list));
-            std::vector<qint64> ordered;
-            ordered.reserve(found.size());
-            while (sort.step())
-                ordered.push_back(sort.int64(0));
-            return ordered;
-        }
-        // A walk through the index in order costs a few bytes a word, where
-        // the engine's sort of a large answer computes every sort key.
-        if (!kept)
-            kept = db_->keptRowids(plan_.orderSql);
-        const auto [lowest, highest] = std::minmax_element(found.begin(), found.end());
-        const qint64 low = *lowest;
-        const qint64 span = *highest - low + 1;
-        std::vector<bool> in;
-        if (span <= qint64(64) * qint64(found.size()) || span <= qint64(16) * qint64(kept->size()))
-            in.resize(size_t(span));
-        if (in.empty()) {
-            std::sort(found.begin(), found.end());
-        } else {
-            for (const qint64 id : found)
-                in[size_t(id - low)] = true;
-        }
-        const auto holds = [&](qint64 id) {
-            if (in.empty())
-                return std::binary_search(found.begin(), found.end(), id);
-            return id >= low && id - low < span && in[size_t(id - low)];
-        };
-        std::vector<qint64> ordered;
-        ordered.reserve(found.size());
-        for (const qint64 id : *kept) {
-            if (holds(id))
-                ordered.push_back(id);
-        }
-        return ordered;
-    }
-
     QVariantList fetch(qint64 id) const {
         Statement st = db_->prepare(fetchSql_);
         st.bind(1, id);
@@ -203,7 +133,7 @@ private:
     std::shared_ptr<Database> db_;
     QString sql_;
     QList<QPair<QString, QString>> params_;
-    Query::OrderPlan plan_;
+    std::shared_ptr<const SearchPlan> plan_;
     bool byRowid_ = false;
     QString fetchSql_;
     std::shared_ptr<const std::vector<qint64>> rowids_ =
@@ -218,8 +148,8 @@ private:
 
 std::unique_ptr<RowSource> openQueryRows(const QString& directory, const QString& sql,
                                          const QList<QPair<QString, QString>>& params,
-                                         const Query::OrderPlan& plan) {
-    return std::make_unique<QueryRows>(Database::open(directory), sql, params, plan);
+                                         std::shared_ptr<const SearchPlan> plan) {
+    return std::make_unique<QueryRows>(Database::open(directory), sql, params, std::move(plan));
 }
 
 } // namespace store

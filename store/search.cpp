@@ -4,6 +4,7 @@
 #include "engine.h"
 #include "meanings.h"
 #include "schema.h"
+#include "searchplan.h"
 
 #include <QSet>
 #include <limits>
@@ -106,7 +107,7 @@ MeaningPlan planMeaningSearch(Database& db, const SearchStatement& statement, Se
     }
 
     if (way.find != SearchWay::Scan && way.find != SearchWay::Index &&
-        FoldedMeanings::needle(statement.text) && db.foldedMeanings()) {
+        FoldedMeanings::needle(statement.text) && db.searchCaches().foldedMeanings()) {
         plan.inMemory = true;
         return plan;
     }
@@ -197,7 +198,7 @@ void setSearchStatement(Query& query, const SearchStatement& statement, SearchWa
         // stays as it was: "*" again, and the walk of a large meaning
         // answer, then cost no reading of the index.
         if (statement.kind == SearchStatement::All)
-            query.setOrderPlan({{}, {}, statement.sql, 0});
+            query.setSearchPlan(std::make_shared<SearchPlan>(SearchPlan{{}, {}, statement.sql, 0}));
         return;
     }
     MeaningPlan plan;
@@ -210,27 +211,30 @@ void setSearchStatement(Query& query, const SearchStatement& statement, SearchWa
     }
     // A file without the meaning index (the stock shell's, say) is scanned.
     query.setSql(plan.indexed ? statement.sql : meaningScanSql());
+    QList<QPair<QString, QString>> params;
     for (const auto& [name, value] : statement.params) {
-        if (plan.indexed || name != QLatin1String(":m"))
+        if (plan.indexed || name != QLatin1String(":m")) {
             query.setParam(name, value);
+            params.append({name, value});
+        }
     }
     if (planned) {
         const QString order = QStringLiteral(" ORDER BY ") + orderBySql();
         // In memory, or else (the file changed meanwhile and the meanings
         // grew too large) by the engine as planned.
-        query.setOrderPlan(
-            {meaningFilterSql(plan.indexed),
-             QStringLiteral("SELECT rowid FROM lekvor_tablo WHERE rowid IN (SELECT value FROM "
-                            "json_each(?1))") +
-                 order,
-             QStringLiteral("SELECT rowid FROM lekvor_tablo") + order, plan.walkAbove,
-             plan.inMemory ? statement.text : QString()});
+        query.setSearchPlan(std::make_shared<SearchPlan>(SearchPlan{
+            meaningFilterSql(plan.indexed),
+            QStringLiteral("SELECT rowid FROM lekvor_tablo WHERE rowid IN (SELECT value FROM "
+                           "json_each(?1))") +
+                order,
+            QStringLiteral("SELECT rowid FROM lekvor_tablo") + order, plan.walkAbove,
+            plan.inMemory ? statement.text : QString(), params}));
     }
 }
 
 bool readAheadForMeaningSearch(const QString& directory, int milliseconds) {
     try {
-        return Database::open(directory)->readFoldedMeaningsAhead(milliseconds);
+        return Database::open(directory)->searchCaches().readFoldedMeaningsAhead(milliseconds);
     } catch (const Error&) {
         return true; // the search itself reports what is wrong
     }
