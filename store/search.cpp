@@ -188,6 +188,13 @@ SearchStatement searchStatement(const QString& searchText, SearchMode mode) {
     return s;
 }
 
+QString SearchStatement::sqlSelecting(const QString& columns) const {
+    // Every statement here begins so.
+    static const QString rowid = QStringLiteral("SELECT rowid ");
+    Q_ASSERT(sql.startsWith(rowid));
+    return QStringLiteral("SELECT ") + columns + QLatin1Char(' ') + sql.mid(rowid.size());
+}
+
 void setSearchStatement(Query& query, const SearchStatement& statement, SearchWay way) {
     query.clearSql();
     if (statement.kind != SearchStatement::Meaning) {
