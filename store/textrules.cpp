@@ -4,6 +4,7 @@
 
 #include <QChar>
 #include <QList>
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -261,6 +262,15 @@ void check(sqlite3* db, int rc) {
 } // namespace
 
 const Letter* letterOf(char32_t c) {
+    // Most text beyond the cached letters lies above every letter's capital.
+    static constexpr char32_t highest = [] {
+        char32_t h = 0;
+        for (const Letter& l : kLetters)
+            h = std::max({h, char32_t(l.small), char32_t(l.capital)});
+        return h;
+    }();
+    if (c > highest)
+        return nullptr;
     for (const Letter& l : kLetters) {
         if (c == l.small || c == l.capital)
             return &l;
