@@ -1,0 +1,21 @@
+// sarvelik-bak's --popup: the pop-up for a word or the selection, shown by
+// the resident instance (popup/command.h).
+//
+//   sarvelik-bak --popup [--file FILE] [WORD...]
+//   sarvelik-bak --popup --resident [--idle SECONDS] [--file FILE] [WORD...]
+//
+// The second form is the resident instance itself, as the command, D-Bus
+// activation and the desktop entry start it.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace tools {
+
+// Nothing when the arguments do not ask for the pop-up; else the exit
+// status. defaultTable gives the word table when --file names none; it is
+// called with a QCoreApplication present.
+std::optional<int> runPopupOption(int& argc, char** argv, QString (*defaultTable)());
+
+} // namespace tools
