@@ -168,7 +168,9 @@ void Resident::showWindow() {
 void Resident::nameLost(const QString& name) {
     if (name != kService)
         return;
+    // The new instance shows the pop-up now; this one's would only cover it.
     nameLost_ = true;
+    window_->close();
     leaveIfUnused();
 }
 

@@ -1,0 +1,261 @@
+// The pop-up on a desktop: an X server, a window manager and a session bus
+// (tests/support/xvfb-desktop.sh). The selection is set from outside with
+// xclip, the command is the real sarvelik-bak, and what the window shows is
+// read from its widgets and its accessible interfaces.
+//
+// First the command with resident instances of its own (started, reused,
+// replaced when stuck); then this test is the resident instance, so that the
+// window it shows can be looked at.
+#include "popup/bus.h"
+#include "popup/placement.h"
+#include "popup/resident.h"
+#include "support/wordtable.h"
+#include "ui/popup/bakis_form.h"
+
+#include <QAccessible>
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+
+namespace {
+
+uint residentPid() {
+    const auto reply = QDBusConnection::sessionBus().interface()->servicePid(popup::kService);
+    return reply.isValid() ? reply.value() : 0;
+}
+
+bool processGone(uint pid) {
+    return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+// xclip takes the selection and keeps serving it from the background until
+// another program takes it.
+void setSelection(const QString& which, const QByteArray& bytes,
+                  const QString& target = QStringLiteral("UTF8_STRING")) {
+    QProcess xclip;
+    xclip.setStandardOutputFile(QProcess::nullDevice());
+    xclip.start(QStringLiteral("xclip"), {"-selection", which, "-t", target, "-i"});
+    QVERIFY(xclip.waitForStarted());
+    xclip.write(bytes);
+    xclip.closeWriteChannel();
+    QVERIFY(xclip.waitForFinished(10000));
+}
+
+} // namespace
+
+class PopupDesktop : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void commandStartsReusesAndReplaces();
+    void selectionShown();
+    void sameTextClosesAnotherReplaces();
+    void clipboardWhenNoSelection();
+    void typingBoxWhenBothEmpty();
+    void badSelection_data();
+    void badSelection();
+    void nearScreenCorner();
+
+private:
+    int run(const QStringList& words = {});
+    Tbakis_form& window() { return resident_->window(); }
+    void becomeResident();
+
+    QTemporaryDir dir_;
+    QString table_;
+    std::unique_ptr<popup::Resident> resident_;
+};
+
+void PopupDesktop::initTestCase() {
+    QVERIFY(QDBusConnection::sessionBus().isConnected());
+    table_ = support::tableFile(dir_.path());
+    support::makeWordTable(table_, {{"ağaç", "Gövdesi odun olan bitki.", "tree"},
+                                    {"kitap", "Ciltli basılı eser.", "book"},
+                                    {"ev", "Barınak.", "house"}});
+}
+
+void PopupDesktop::cleanupTestCase() {
+    resident_.reset();
+}
+
+// The command's status. The events go on meanwhile: this test may be the
+// resident instance the command calls.
+int PopupDesktop::run(const QStringList& words) {
+    QProcess command;
+    command.setProcessChannelMode(QProcess::ForwardedChannels);
+    QStringList args{"--popup", "--file", table_};
+    if (!words.isEmpty())
+        args << "--" << words;
+    QSignalSpy finished(&command, &QProcess::finished);
+    command.start(QStringLiteral(SARVELIK_BAK), args);
+    if (!finished.wait(10000)) {
+        command.kill();
+        command.waitForFinished();
+        return -1;
+    }
+    return command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1;
+}
+
+void PopupDesktop::commandStartsReusesAndReplaces() {
+    QCOMPARE(residentPid(), 0u);
+    QCOMPARE(run({"kitap"}), 0);
+    // The instance the command started takes the name once it has shown.
+    QTRY_VERIFY_WITH_TIMEOUT(residentPid() != 0, 10000);
+    const uint first = residentPid();
+    QCOMPARE(run({"ev"}), 0);
+    QCOMPARE(residentPid(), first);
+
+    // Stopped, it holds the name but answers nothing: the command starts
+    // another, which takes the name over.
+    ::kill(pid_t(first), SIGSTOP);
+    QCOMPARE(run({"ağaç"}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(residentPid() != first && residentPid() != 0, 10000);
+    const uint second = residentPid();
+    ::kill(pid_t(first), SIGCONT);
+    // Woken, the old one finds its name gone and leaves.
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(first), 10000);
+
+    QDBusMessage quit =
+        QDBusMessage::createMethodCall(popup::kService, popup::kPath, popup::kInterface, "Quit");
+    QDBusConnection::sessionBus().call(quit, QDBus::Block, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(second), 10000);
+    if (!processGone(second))
+        ::kill(pid_t(second), SIGKILL);
+    QTRY_COMPARE(residentPid(), 0u);
+}
+
+void PopupDesktop::becomeResident() {
+    if (resident_)
+        return;
+    resident_ = std::make_unique<popup::Resident>(table_, 600000);
+    QVERIFY(resident_->takeName());
+    QCOMPARE(residentPid(), uint(QCoreApplication::applicationPid()));
+}
+
+void PopupDesktop::selectionShown() {
+    becomeResident();
+    setSelection("primary", "ağacını");
+    QSignalSpy shown(resident_.get(), &popup::Resident::Shown);
+    QCOMPARE(run(), 0);
+    QTRY_VERIFY(window().isVisible());
+    QTRY_VERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last().at(0).toString(), QString("ağacını"));
+    QCOMPARE(window().shownInput(), QString("ağacını"));
+    QVERIFY(!window().entries().isEmpty());
+    QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(window().entries().first());
+    QCOMPARE(entry->text(QAccessible::Name), QString("ağaç"));
+    QVERIFY(entry->text(QAccessible::Description).contains("ağacını → ağaç"));
+    QVERIFY(entry->text(QAccessible::Description).contains("Gövdesi odun olan bitki."));
+
+    // The window has the focus, so Escape reaches it and closes it.
+    QTRY_VERIFY(window().isActiveWindow());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!window().isVisible());
+}
+
+void PopupDesktop::sameTextClosesAnotherReplaces() {
+    becomeResident();
+    QCOMPARE(run({"kitap"}), 0);
+    QTRY_VERIFY(window().isVisible());
+    QCOMPARE(window().entries().first()->accessibleName(), QString("kitap"));
+    QCOMPARE(run({"ev"}), 0);
+    QTRY_COMPARE(window().shownInput(), QString("ev"));
+    QVERIFY(window().isVisible());
+    QCOMPARE(window().entries().first()->accessibleName(), QString("ev"));
+    QCOMPARE(run({"ev"}), 0);
+    QTRY_VERIFY(!window().isVisible());
+}
+
+void PopupDesktop::clipboardWhenNoSelection() {
+    becomeResident();
+    setSelection("primary", "");
+    setSelection("clipboard", "kitap");
+    QCOMPARE(run(), 0);
+    QTRY_VERIFY(window().isVisible());
+    QCOMPARE(window().shownInput(), QString("kitap"));
+    window().close();
+}
+
+void PopupDesktop::typingBoxWhenBothEmpty() {
+    becomeResident();
+    setSelection("primary", "");
+    setSelection("clipboard", "");
+    QCOMPARE(run(), 0);
+    QTRY_VERIFY(window().isVisible());
+    QVERIFY(window().askingForText());
+    auto* edit = window().findChild<QLineEdit*>("Edit1");
+    QTRY_VERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, "ev");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(window().shownInput(), QString("ev"));
+    QCOMPARE(window().entries().first()->accessibleName(), QString("ev"));
+    window().close();
+}
+
+void PopupDesktop::badSelection_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a megabyte") << QByteArray(1 << 20, 'a') << "UTF8_STRING"
+                                << "Seçili metin aranamayacak kadar uzun";
+    // Qt's X11 clipboard decodes UTF8_STRING itself: the bytes that are
+    // not UTF-8 arrive replaced.
+    QTest::newRow("not UTF-8") << QByteArray("a\xf0\x28\x8c\xbc") << "UTF8_STRING"
+                               << "Seçili metin okunabilir bir yazı değil.";
+    QTest::newRow("binary, offered as text") << QByteArray("\x7f"
+                                                           "ELF\x02\x01\x01\0\0\0",
+                                                           10)
+                                             << "UTF8_STRING"
+                                             << "Seçili metin okunabilir bir yazı değil.";
+    QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n") << "image/png"
+                               << "Seçili olan bir yazı değil.";
+}
+
+void PopupDesktop::badSelection() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, target);
+    QFETCH(QString, message);
+    becomeResident();
+    setSelection("primary", bytes, target);
+    QCOMPARE(run(), 0);
+    QTRY_VERIFY(window().isVisible());
+    const QString shown = window().findChild<QLabel*>("Label2")->text();
+    QVERIFY2(shown.startsWith(message), qPrintable(shown));
+    QVERIFY(window().entries().isEmpty());
+    window().close();
+}
+
+void PopupDesktop::nearScreenCorner() {
+    becomeResident();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen->availableGeometry();
+    const QPoint corner = available.bottomRight() - QPoint(2, 2);
+    QCursor::setPos(screen, corner);
+    QTRY_COMPARE(QCursor::pos(), corner);
+    QCOMPARE(run({"ağaç"}), 0);
+    QTRY_VERIFY(window().isVisible());
+    const QRect frame = window().frameGeometry();
+    QVERIFY2(available.contains(frame), qPrintable(QString("%1,%2 %3x%4")
+                                                       .arg(frame.x())
+                                                       .arg(frame.y())
+                                                       .arg(frame.width())
+                                                       .arg(frame.height())));
+    // Above and to the left of the pointer, beside it.
+    QVERIFY(frame.right() < corner.x() && frame.bottom() < corner.y());
+    QVERIFY(corner.x() - frame.right() <= 2 * popup::kPointerGap);
+    QVERIFY(corner.y() - frame.bottom() <= 2 * popup::kPointerGap);
+    window().close();
+}
+
+QTEST_MAIN(PopupDesktop)
+#include "tst_popup_desktop.moc"
