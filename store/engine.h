@@ -18,6 +18,11 @@ namespace store {
 
 class FoldedMeanings;
 
+// Throws Error when an open file is not a word table this version can read:
+// not a database, the previous program's table, or indexes an earlier
+// version made (the message names the command that mends it).
+void checkWordTableFile(Connection& db);
+
 // The most memory the folded meanings may take (meanings.h); a larger table
 // is searched through its meaning index instead.
 inline constexpr qint64 kFoldedMeaningsBudget = qint64(160) << 20;

@@ -74,6 +74,31 @@ private slots:
 
     void sqlLowerKeepsNull() { QCOMPARE(sql(QStringLiteral("SELECT lower(NULL)")), "<null>"); }
 
+    void foldToAscii_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("folded");
+        QTest::newRow("Turkish small") << "çğıöşü"
+                                       << "cgiosu";
+        QTest::newRow("Turkish capitals, both I") << "ÇĞIİÖŞÜ"
+                                                  << "cgiiosu";
+        QTest::newRow("circumflex") << "kâğıt ÂÎÛ îû"
+                                    << "kagit aiu iu";
+        QTest::newRow("word") << "Işıklı Çağdaş"
+                              << "isikli cagdas";
+        QTest::newRow("other letters lower-cased, kept") << "ÉCOLE ñ ΩΣ"
+                                                         << "école ñ ωσ";
+        QTest::newRow("Kelvin sign") << QString(QChar(0x212A)) << "k";
+        QTest::newRow("marks and digits") << "a'b %_ 12"
+                                          << "a'b %_ 12";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void foldToAscii() {
+        QFETCH(QString, text);
+        QFETCH(QString, folded);
+        QCOMPARE(store::foldToAscii(text), folded);
+    }
+
     void asciiLower() {
         QCOMPARE(store::asciiLower(QStringLiteral("ABC İÇ I ş Z")), QStringLiteral("abc İÇ i ş z"));
     }

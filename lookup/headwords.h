@@ -1,0 +1,57 @@
+// The word table as the look-up reads it: by the sort key of the index
+// sirala, so that a word is found as the search window finds it (Turkish
+// case, circumflex-blind) in a few index probes at any size; and, for
+// suggestions only, every headword folded to ASCII, read once.
+#pragma once
+
+#include "store/connection.h"
+
+#include <QList>
+#include <QString>
+#include <string>
+#include <vector>
+
+namespace lookup {
+
+struct Row {
+    qint64 rowid;
+    QString headword, meaning1, meaning2;
+};
+
+class Headwords {
+public:
+    // Read-only; throws store::Error when the file is not a word table this
+    // version reads.
+    explicit Headwords(const QString& tablePath);
+
+    // The rows whose headword is the word, in the program's order.
+    QList<Row> exact(const QString& word);
+    // The rows whose headword, folded to ASCII, is the ASCII word: each
+    // letter that has a Turkish twin is tried both ways, and a beginning no
+    // headword has is given up at once.
+    QList<Row> folded(const QString& asciiWord);
+    // Headwords one edit (a letter changed, added, dropped or two swapped)
+    // from the ASCII word, folded; at most max of them.
+    QList<Row> near(const QString& asciiWord, int max);
+    // Reads what near() needs, if not read yet.
+    void loadFolded();
+
+private:
+    Row row(qint64 rowid);
+    bool anyWithPrefix(const QByteArray& key);
+    QList<Row> withKey(const QByteArray& key);
+    void walk(const QString& asciiWord, qsizetype at, const QString& prefix, QList<Row>& out);
+
+    store::Connection db_;
+    // Every headword's ASCII fold, sorted, with its rowid.
+    struct Folded {
+        quint32 offset;
+        quint32 size;
+        qint64 rowid;
+    };
+    std::string foldedText_;
+    std::vector<Folded> folded_;
+    bool foldedRead_ = false;
+};
+
+} // namespace lookup

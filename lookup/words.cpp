@@ -1,0 +1,73 @@
+#include "words.h"
+
+#include "lookup.h"
+#include "store/textrules.h"
+
+namespace lookup {
+namespace {
+
+bool isApostrophe(char32_t c) {
+    return c == U'\'' || c == U'\u2019' || c == U'\u2018' || c == U'\u02BC' || c == U'`';
+}
+
+bool isWordCharacter(char32_t c) {
+    const QChar::Category cat = QChar::category(c);
+    return QChar::isLetterOrNumber(c) || cat == QChar::Mark_NonSpacing ||
+           cat == QChar::Mark_SpacingCombining;
+}
+
+} // namespace
+
+Words wordsOf(const QString& text) {
+    Words w;
+    QString current;
+    bool inSuffix = false; // after an apostrophe, up to the word's end
+    auto close = [&] {
+        if (!current.isEmpty() && current.size() <= kMaxWordLength) {
+            if (w.words.size() < kMaxWords)
+                w.words.append(store::engineLower(current));
+            else
+                w.shortened = true;
+        }
+        current.clear();
+        inSuffix = false;
+    };
+    for (const char32_t c : text.toUcs4()) {
+        if (isWordCharacter(c)) {
+            if (!inSuffix)
+                current += QString::fromUcs4(&c, 1);
+        } else if (isApostrophe(c) && !current.isEmpty()) {
+            inSuffix = true;
+        } else {
+            close();
+        }
+    }
+    close();
+    if (w.words.size() > 1)
+        w.phrase = w.words.join(QLatin1Char(' '));
+    return w;
+}
+
+bool hasTurkishLetter(const QString& word) {
+    static const QString letters = QStringLiteral("çğıöşü");
+    for (const QChar c : word) {
+        if (letters.contains(c))
+            return true;
+    }
+    return false;
+}
+
+QString asciiFold(const QString& word) {
+    // Until the store's table of Turkish letters gives this fold.
+    QString s = store::engineLower(word);
+    static const QString from = QStringLiteral("çğıöşüâîû");
+    static const QString to = QStringLiteral("cgiosuaiu");
+    for (QChar& c : s) {
+        const qsizetype i = from.indexOf(c);
+        if (i >= 0)
+            c = to[i];
+    }
+    return s;
+}
+
+} // namespace lookup

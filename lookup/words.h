@@ -1,0 +1,26 @@
+// The words of a text as a reader meets it: split at anything that is not a
+// letter, a digit or a mark, an apostrophe suffix cut off ("İstanbul'da" is
+// İstanbul), and lower-cased the Turkish way.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace lookup {
+
+struct Words {
+    QStringList words; // lower-cased, at most kMaxWords, none empty
+    QString phrase;    // the words joined by one space, when more than one
+    bool shortened = false;
+};
+
+Words wordsOf(const QString& text);
+
+// True when the word holds a letter only Turkish has (ç, ğ, ı, ö, ş, ü):
+// it was not typed without them.
+bool hasTurkishLetter(const QString& word);
+
+// The ASCII form of a lower-cased word, as the folded look-up compares.
+QString asciiFold(const QString& word);
+
+} // namespace lookup
