@@ -54,22 +54,28 @@ bool startResident(const QString& program, const Request& request, int idleMs) {
     return QProcess::startDetached(program, residentArguments(request, idleMs));
 }
 
-int runResident(int& argc, char** argv, const Request& request, int idleMs) {
+int runResident(int& argc, char** argv, const Request& request, int idleMs, bool activated) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sarvelik-bak"));
     QApplication::setQuitOnLastWindowClosed(false);
     Resident resident(request.table, idleMs);
-    resident.Look(request.table, request.hasWord, request.word);
+    if (activated) {
+        if (!resident.takeName())
+            return 1;
+    } else {
+        resident.Look(request.table, request.hasWord, request.word);
+    }
     // Once the first pop-up is drawn: only then the name (a command in
     // between starts its own instance rather than wait for this one's
     // hunspell load) and the load.
     auto first = std::make_shared<QMetaObject::Connection>();
     *first = QObject::connect(
         &resident.window(), &Tbakis_form::painted, &resident,
-        [&resident, first] {
+        [&resident, first, activated] {
             QObject::disconnect(*first);
             resident.warmUp();
-            resident.takeName();
+            if (!activated)
+                resident.takeName();
         },
         Qt::QueuedConnection);
     return app.exec();

@@ -30,7 +30,8 @@ QStringList residentArguments(const Request& request, int idleMs);
 
 // Runs a resident instance in this process until it leaves: shows the
 // pop-up for the request, takes the name on the bus, loads hunspell. Makes
-// the QApplication itself.
-int runResident(int& argc, char** argv, const Request& request, int idleMs);
+// the QApplication itself. Started by D-Bus activation (activated), it
+// takes the name first and shows what it is then called for.
+int runResident(int& argc, char** argv, const Request& request, int idleMs, bool activated);
 
 } // namespace popup

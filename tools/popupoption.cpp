@@ -15,6 +15,7 @@ constexpr int kIdleSeconds = 600;
 
 struct Options {
     bool resident = false;
+    bool activated = false;
     int idleSeconds = kIdleSeconds;
     popup::Request request;
     QString error;
@@ -33,6 +34,8 @@ Options parse(const QStringList& args) {
         } else if (a == QLatin1String("--popup")) {
         } else if (a == QLatin1String("--resident")) {
             o.resident = true;
+        } else if (a == QLatin1String("--activated")) {
+            o.resident = o.activated = true;
         } else if ((a == QLatin1String("--file") || a == QLatin1String("--idle")) &&
                    i + 1 < args.size()) {
             const QString value = args[++i];
@@ -98,7 +101,7 @@ std::optional<int> runPopupOption(int& argc, char** argv, QString (*defaultTable
                 return 0;
         }
     }
-    return popup::runResident(argc, argv, o.request, o.idleSeconds * 1000);
+    return popup::runResident(argc, argv, o.request, o.idleSeconds * 1000, o.activated);
 }
 
 } // namespace tools

@@ -3,9 +3,11 @@
 //
 //   sarvelik-bak --popup [--file FILE] [WORD...]
 //   sarvelik-bak --popup --resident [--idle SECONDS] [--file FILE] [WORD...]
+//   sarvelik-bak --popup --activated [--idle SECONDS] [--file FILE]
 //
-// The second form is the resident instance itself, as the command, D-Bus
-// activation and the desktop entry start it.
+// The second form is the resident instance itself as the command starts it;
+// the third is how D-Bus activation starts it, for the desktop entry, and
+// shows nothing until it is called.
 #pragma once
 
 #include <QString>
