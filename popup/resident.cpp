@@ -46,6 +46,13 @@ Resident::Resident(const QString& table, int idleMs) : table_(table), window_(ne
     connect(&idle_, &QTimer::timeout, this, &Resident::leaveIfUnused);
     idle_.start();
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &Resident::takeClipboardNow);
+    // On the bus at once, without the name, so that the first pop-up is
+    // told as drawn too.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    onBus_ = bus.isConnected() && bus.registerObject(kPath, this,
+                                                     QDBusConnection::ExportScriptableSlots |
+                                                         QDBusConnection::ExportScriptableSignals |
+                                                         QDBusConnection::ExportAdaptors);
 }
 
 Resident::~Resident() = default;
@@ -55,10 +62,7 @@ Resident::~Resident() = default;
 bool Resident::takeName() {
     nameLost_ = true;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.registerObject(kPath, this,
-                                                  QDBusConnection::ExportScriptableSlots |
-                                                      QDBusConnection::ExportScriptableSignals |
-                                                      QDBusConnection::ExportAdaptors)) {
+    if (!onBus_) {
         leaveIfUnused();
         return false;
     }

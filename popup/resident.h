@@ -67,6 +67,7 @@ private:
     std::unique_ptr<lookup::Lookup> lookup_;
     std::unique_ptr<Tbakis_form> window_;
     QTimer idle_;
+    bool onBus_ = false;
     bool nameLost_ = false;
     bool clipboardWanted_ = false;
 };
