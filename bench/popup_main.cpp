@@ -87,7 +87,10 @@ double popUp(const QString& table, const QString& word, ShownWatch& watch) {
     if (!waitFor([&] { return watch.last == word; }, 10000))
         return -1;
     command.waitForFinished(10000);
-    return std::chrono::duration<double, std::milli>(watch.at - start).count();
+    const double ms = std::chrono::duration<double, std::milli>(watch.at - start).count();
+    if (qEnvironmentVariableIsSet("SARVELIK_BENCH_SLOW") && ms > 150)
+        std::fprintf(stderr, "slow: %s %.0f ms\n", qPrintable(word), ms);
+    return ms;
 }
 
 double peakMb(uint pid) {
@@ -167,6 +170,15 @@ int main(int argc, char** argv) {
             // Resident once hunspell is loaded and the name taken.
             waitFor([] { return residentPid() != 0; }, 10000);
         }
+        // A text the table lacks: hunspell loads at once, and the
+        // suggestions are sought in the whole table.
+        std::vector<double> firstUnknown;
+        for (int i = 0, n = opt.count(3); i < n; ++i) {
+            quitResident();
+            const double ms = popUp(file, QStringLiteral("qzxwq%1").arg(i), watch);
+            ms < 0 ? void(++failed) : firstUnknown.push_back(ms);
+            waitFor([] { return residentPid() != 0; }, 10000);
+        }
         const QStringList later = headwords(opt.count(30));
         for (const QString& w : later) {
             const double ms = popUp(file, w, watch);
@@ -182,6 +194,9 @@ int main(int argc, char** argv) {
         report.addTimed(QStringLiteral("pop-up"),
                         QStringLiteral("first: command to drawn window, no instance"), first, {},
                         {1000, 1000}, note);
+        report.addTimed(QStringLiteral("pop-up"),
+                        QStringLiteral("first: the same, a text the table lacks"), firstUnknown, {},
+                        {1000, 1000});
         report.addTimed(QStringLiteral("pop-up"),
                         QStringLiteral("later: command to drawn window, a headword"), exact, {},
                         {150, 150});

@@ -26,7 +26,12 @@ Page pageFor(const lookup::Result& result) {
         page.message = QStringLiteral("“%1” sözlükte bulunamadı.").arg(result.input);
     else if (!result.foundSomething())
         page.message = QStringLiteral("“%1” bulunamadı. Yakın sözcükler:").arg(result.input);
-    for (const lookup::Entry& entry : result.entries)
+    else if (result.entries.size() > kMostEntries)
+        page.message = QStringLiteral("%1 girişin ilk %2 tanesi gösteriliyor.")
+                           .arg(result.entries.size())
+                           .arg(kMostEntries);
+    for (const lookup::Entry& entry :
+         result.entries.first(qMin(result.entries.size(), qsizetype(kMostEntries))))
         page.rows << Row{entry.headword, howText(entry), entry.meaning1, entry.meaning2};
     return page;
 }

@@ -6,6 +6,11 @@
 
 namespace popup {
 
+// The most entries shown: a word with hundreds of entries would take seconds
+// to lay out, and a small window beside the pointer is not where to read
+// them all.
+constexpr int kMostEntries = 20;
+
 Page pageFor(const lookup::Result& result);
 
 } // namespace popup

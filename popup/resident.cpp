@@ -96,17 +96,21 @@ QString Resident::Look(const QString& table, bool hasWord, const QString& word) 
             return e.message();
         }
     }
-    const Taken taken = hasWord ? checkText(word) : takeSelection();
-    if (taken.problem.isEmpty() && taken.text.isEmpty()) {
-        window_->askForText(QStringLiteral("Seçili bir yazı yok."));
-        clipboardWanted_ = onWayland();
-        showWindow();
-    } else if (taken.problem.isEmpty() && window_->isVisible() && !window_->askingForText() &&
-               window_->shownInput() == taken.text) {
-        window_->close();
-    } else {
-        show(taken);
-    }
+    // The caller is answered at once and the look-up runs after: a command
+    // waits only for the answer, and a long look-up must not look stuck.
+    QTimer::singleShot(0, this, [this, hasWord, word] {
+        const Taken taken = hasWord ? checkText(word) : takeSelection();
+        if (taken.problem.isEmpty() && taken.text.isEmpty()) {
+            window_->askForText(QStringLiteral("Seçili bir yazı yok."));
+            clipboardWanted_ = onWayland();
+            showWindow();
+        } else if (taken.problem.isEmpty() && window_->isVisible() && !window_->askingForText() &&
+                   window_->shownInput() == taken.text) {
+            window_->close();
+        } else {
+            show(taken);
+        }
+    });
     return QString();
 }
 
@@ -122,10 +126,16 @@ void Resident::lookUp(const QString& text) {
 void Resident::show(const Taken& taken) {
     idle_.start();
     clipboardWanted_ = false;
-    if (!taken.problem.isEmpty())
-        window_->showPage({QString(), taken.problem, {}});
-    else if (lookup_)
-        window_->showPage(pageFor(lookup_->find(taken.text)));
+    try {
+        if (!taken.problem.isEmpty())
+            window_->showPage({QString(), taken.problem, {}});
+        else if (lookup_)
+            window_->showPage(pageFor(lookup_->find(taken.text)));
+    } catch (const store::Error& e) {
+        // A table damaged or taken away since it was opened.
+        window_->showPage({taken.text, e.message(), {}});
+        lookup_.reset();
+    }
     showWindow();
 }
 

@@ -1,6 +1,7 @@
 // The pop-up's parts on their own: where it goes beside the pointer, which
 // texts from outside are looked up, and the window's entries, keys and what
 // a screen reader is given.
+#include "popup/page.h"
 #include "popup/placement.h"
 #include "popup/text.h"
 #include "ui/popup/bakis_form.h"
@@ -22,6 +23,7 @@ private slots:
     void placement();
     void untrustedText_data();
     void untrustedText();
+    void pageOfResult();
     void entriesAndReader();
     void keys();
     void typingBox();
@@ -102,6 +104,38 @@ void PopupParts::untrustedText() {
     // Already decoded, as a clipboard owner that offers no UTF-8 gives it.
     if (!taken.problem.contains("UTF-8"))
         QCOMPARE(popup::checkText(QString::fromUtf8(bytes)).text, text);
+}
+
+// What each entry says of how it was found, and the line above them.
+void PopupParts::pageOfResult() {
+    using lookup::How;
+    lookup::Result found{"agacini",
+                         {{"ağaç", How::Ascii, "agacini → ağaç", "tree", ""},
+                          {"ağa", How::Form, "ağacını → ağa", "", ""},
+                          {"ağaç", How::Exact, "ağaç", "", ""}}};
+    popup::Page page = popup::pageFor(found);
+    QCOMPARE(page.input, QString("agacini"));
+    QVERIFY(page.message.isEmpty());
+    QCOMPARE(page.rows.size(), 3);
+    QCOMPARE(page.rows[0].how, QString("agacini → ağaç, Türkçe harflerle"));
+    QCOMPARE(page.rows[1].how, QString("ağacını → ağa"));
+    QCOMPARE(page.rows[2].how, QString());
+
+    lookup::Result suggested{"ağcı", {{"ağaç", How::Suggestion, "ağaç", "", ""}}};
+    page = popup::pageFor(suggested);
+    QCOMPARE(page.message, QString("“ağcı” bulunamadı. Yakın sözcükler:"));
+    QCOMPARE(page.rows[0].how, QString("öneri"));
+
+    page = popup::pageFor(lookup::Result{"qqq", {}});
+    QCOMPARE(page.message, QString("“qqq” sözlükte bulunamadı."));
+    QVERIFY(page.rows.isEmpty());
+
+    lookup::Result many{"ka", {}};
+    for (int i = 0; i < 1090; ++i)
+        many.entries << lookup::Entry{"ka", How::Exact, "ka", QString::number(i), ""};
+    page = popup::pageFor(many);
+    QCOMPARE(page.rows.size(), popup::kMostEntries);
+    QCOMPARE(page.message, QString("1090 girişin ilk 20 tanesi gösteriliyor."));
 }
 
 static popup::Page twoEntries() {
