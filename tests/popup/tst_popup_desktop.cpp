@@ -58,6 +58,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void commandStartsReusesAndReplaces();
+    void residentLeavesWhenUnused();
     void selectionShown();
     void sameTextClosesAnotherReplaces();
     void clipboardWhenNoSelection();
@@ -131,6 +132,22 @@ void PopupDesktop::commandStartsReusesAndReplaces() {
     QTRY_VERIFY_WITH_TIMEOUT(processGone(second), 10000);
     if (!processGone(second))
         ::kill(pid_t(second), SIGKILL);
+    QTRY_COMPARE(residentPid(), 0u);
+}
+
+void PopupDesktop::residentLeavesWhenUnused() {
+    QProcess resident;
+    resident.setProcessChannelMode(QProcess::ForwardedChannels);
+    resident.start(QStringLiteral(SARVELIK_BAK),
+                   {"--popup", "--resident", "--idle", "1", "--file", table_, "--", "kitap"});
+    QTRY_VERIFY_WITH_TIMEOUT(residentPid() == uint(resident.processId()), 10000);
+    // Its window open, it stays past its idle time.
+    QTest::qWait(1500);
+    QCOMPARE(resident.state(), QProcess::Running);
+    // The same text again closes the window; unused, the instance leaves.
+    QCOMPARE(run({"kitap"}), 0);
+    QVERIFY(resident.waitForFinished(10000));
+    QCOMPARE(resident.exitCode(), 0);
     QTRY_COMPARE(residentPid(), 0u);
 }
 

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
+#include <cmath>
 
 class PopupParts : public QObject {
     Q_OBJECT
@@ -28,6 +29,7 @@ private slots:
     void keys();
     void typingBox();
     void longTextScrolls();
+    void darkPalette();
 };
 
 void PopupParts::placement_data() {
@@ -239,6 +241,43 @@ void PopupParts::longTextScrolls() {
         QTest::keyClick(w.focusWidget(), Qt::Key_Down);
     QVERIFY(w.entries().last()->hasFocus());
     QCOMPARE(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+}
+
+static double luminance(const QColor& c) {
+    auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// Every text of the window in the palette's own colours: under a dark
+// palette what is drawn is light on dark, as readable as on a light one.
+void PopupParts::darkPalette() {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x24));
+    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::Base, QColor(0x18, 0x18, 0x1c));
+    dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(dark);
+    Tbakis_form w;
+    w.showPage(twoEntries());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QImage shot = w.grab().toImage();
+    QApplication::setPalette(before);
+    // The window's face is dark, and the pixels of the first entry's text
+    // are light: its ink stands 4.5:1 or more against the face.
+    QLabel* entry = w.entries().first();
+    const QRect area(entry->mapTo(&w, QPoint(0, 0)), entry->size());
+    const double face = luminance(shot.pixelColor(area.topLeft() - QPoint(2, 2)));
+    double lightest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            lightest = std::max(lightest, luminance(shot.pixelColor(x * shot.devicePixelRatio(),
+                                                                    y * shot.devicePixelRatio())));
+    QVERIFY(face < 0.05);
+    QVERIFY2((lightest + 0.05) / (face + 0.05) >= 4.5, qPrintable(QString::number(lightest)));
 }
 
 QTEST_MAIN(PopupParts)
