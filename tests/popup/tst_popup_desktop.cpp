@@ -61,6 +61,7 @@ private slots:
     void residentLeavesWhenUnused();
     void selectionShown();
     void sameTextClosesAnotherReplaces();
+    void anotherWindowActivatedCloses();
     void clipboardWhenNoSelection();
     void typingBoxWhenBothEmpty();
     void badSelection_data();
@@ -190,6 +191,19 @@ void PopupDesktop::sameTextClosesAnotherReplaces() {
     QVERIFY(window().isVisible());
     QCOMPARE(window().entries().first()->accessibleName(), QString("ev"));
     QCOMPARE(run({"ev"}), 0);
+    QTRY_VERIFY(!window().isVisible());
+}
+
+// What a click on another window does: the window manager activates it.
+void PopupDesktop::anotherWindowActivatedCloses() {
+    becomeResident();
+    QCOMPARE(run({"kitap"}), 0);
+    QTRY_VERIFY(window().isActiveWindow());
+    QWidget other;
+    other.setGeometry(20, 20, 200, 100);
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(other.isActiveWindow());
     QTRY_VERIFY(!window().isVisible());
 }
 
