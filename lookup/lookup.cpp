@@ -2,6 +2,7 @@
 
 #include "headwords.h"
 #include "morphology.h"
+#include "store/textrules.h"
 #include "words.h"
 
 #include <QSet>
@@ -95,10 +96,10 @@ struct Lookup::Impl {
         for (const QString& form : forms(word, false))
             count += found.add(headwords.exact(form), How::Form, word);
         if (!hasTurkishLetter(word)) {
-            const QString ascii = asciiFold(word);
+            const QString ascii = store::foldToAscii(word);
             count += found.add(headwords.folded(ascii), How::Ascii, word);
             for (const QString& form : forms(ascii, true))
-                count += found.add(headwords.folded(asciiFold(form)), How::Ascii, word);
+                count += found.add(headwords.folded(store::foldToAscii(form)), How::Ascii, word);
         }
         if (count > 0)
             return;
@@ -132,7 +133,7 @@ Result Lookup::find(const QString& text) {
         return result;
     constexpr int kSuggestions = 5;
     for (const QString& word : words.words) {
-        const QString ascii = asciiFold(word);
+        const QString ascii = store::foldToAscii(word);
         if (ascii.size() < 3)
             continue;
         for (const Row& r : d->headwords.near(ascii, kSuggestions)) {

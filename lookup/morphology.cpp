@@ -1,5 +1,6 @@
 #include "morphology.h"
 
+#include "store/textrules.h"
 #include "words.h"
 
 #include <QFileInfo>
@@ -188,12 +189,12 @@ QStringList strippedEndings(const QString& word, bool ascii) {
     };
     QList<QPair<qsizetype, QString>> found; // length stripped, stem
     for (const QString& personAsMet : persons) {
-        const QString person = ascii ? asciiFold(personAsMet) : personAsMet;
+        const QString person = ascii ? store::foldToAscii(personAsMet) : personAsMet;
         if (!word.endsWith(person))
             continue;
         const QString rest = word.chopped(person.size());
         for (const QString& tenseAsMet : tenses) {
-            const QString tense = ascii ? asciiFold(tenseAsMet) : tenseAsMet;
+            const QString tense = ascii ? store::foldToAscii(tenseAsMet) : tenseAsMet;
             if (rest.size() - tense.size() < 2 || !rest.endsWith(tense))
                 continue;
             const QString stem = rest.chopped(tense.size());
