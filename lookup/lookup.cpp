@@ -65,17 +65,21 @@ struct Lookup::Impl {
         }
     };
 
-    // The dictionary forms a word may come from, best first. In the ASCII
-    // case the endings are matched without their Turkish letters and both
+    // The dictionary forms a word may come from, best first: Snowball's
+    // stem, a noun's stem, a verb's infinitive. In the ASCII case both
     // infinitives are tried, since a folded i may have been ı.
     QStringList forms(const QString& word, bool ascii) const {
         QStringList out;
-        const QString stem = snowball.stem(word);
-        if (stem != word) {
+        auto addNoun = [&](const QString& stem) {
             appendOnce(out, stem);
             appendOnce(out, unmutated(stem));
-        }
-        for (const QString& s : strippedEndings(word, ascii)) {
+        };
+        const QString stem = snowball.stem(word);
+        if (stem != word)
+            addNoun(stem);
+        for (const QString& s : nounStems(word, ascii))
+            addNoun(s);
+        for (const QString& s : verbStems(word, ascii)) {
             for (const QString& base : {s, unmutated(s)}) {
                 if (base.isEmpty())
                     continue;

@@ -51,7 +51,8 @@ Words wordsOf(const QString& text) {
 }
 
 bool hasTurkishLetter(const QString& word) {
-    return std::any_of(word.begin(), word.end(), isTwin);
+    // ı may be a capital I typed on a keyboard without Turkish letters.
+    return std::any_of(word.begin(), word.end(), [](QChar c) { return c != u'ı' && isTwin(c); });
 }
 
 bool isTwin(QChar c) {

@@ -16,8 +16,8 @@ struct Words {
 
 Words wordsOf(const QString& text);
 
-// True when the word holds a letter only Turkish has (ç, ğ, ı, ö, ş, ü):
-// it was not typed without them.
+// True when the word holds a letter only Turkish has (ç, ğ, ö, ş, ü; not
+// ı, which a capital I gives): it was not typed without them.
 bool hasTurkishLetter(const QString& word);
 
 // A letter only Turkish has, which a reader without a Turkish keyboard
