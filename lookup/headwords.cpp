@@ -2,6 +2,7 @@
 
 #include "store/engine.h"
 #include "store/schema.h"
+#include "store/textrules.h"
 #include "words.h"
 
 #include <QSet>
@@ -14,14 +15,6 @@ const QString kColumns = QStringLiteral("rowid, Kelime, Anlam1, Anlam2");
 
 Row rowOf(store::Statement& s) {
     return {s.int64(0), s.text(1), s.text(2), s.text(3)};
-}
-
-// The Turkish letters an ASCII letter may stand for.
-QString twinOf(QChar c) {
-    static const QString ascii = QStringLiteral("cgiosu");
-    static const QString turkish = QStringLiteral("çğıöşü");
-    const qsizetype i = ascii.indexOf(c);
-    return i < 0 ? QString() : QString(turkish[i]);
 }
 
 } // namespace
@@ -71,10 +64,7 @@ void Headwords::walk(const QString& asciiWord, qsizetype at, const QString& pref
         return;
     }
     const QChar c = asciiWord[at];
-    const QString twin = twinOf(c);
-    for (const QString& letter : {QString(c), twin}) {
-        if (letter.isEmpty())
-            continue;
+    for (const QChar letter : QString(c) + twinsOf(c)) {
         const QString next = prefix + letter;
         // The last letter is checked by the exact probe itself.
         if (at + 1 < asciiWord.size() && !anyWithPrefix(store::sortKey(next)))
@@ -105,7 +95,7 @@ void Headwords::loadFolded() {
     store::Statement s = db_.prepareOnce(
         QStringLiteral("SELECT rowid, Kelime FROM %1").arg(QLatin1String(store::kTableName)));
     while (s.step()) {
-        const QByteArray f = asciiFold(s.text(1)).toUtf8();
+        const QByteArray f = store::foldToAscii(s.text(1)).toUtf8();
         folded_.push_back({quint32(foldedText_.size()), quint32(f.size()), s.int64(0)});
         foldedText_.append(f.constData(), size_t(f.size()));
     }

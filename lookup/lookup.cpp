@@ -2,6 +2,7 @@
 
 #include "headwords.h"
 #include "morphology.h"
+#include "store/textrules.h"
 #include "words.h"
 
 #include <QSet>
@@ -64,17 +65,21 @@ struct Lookup::Impl {
         }
     };
 
-    // The dictionary forms a word may come from, best first. In the ASCII
-    // case the endings are matched without their Turkish letters and both
+    // The dictionary forms a word may come from, best first: Snowball's
+    // stem, a noun's stem, a verb's infinitive. In the ASCII case both
     // infinitives are tried, since a folded i may have been ı.
     QStringList forms(const QString& word, bool ascii) const {
         QStringList out;
-        const QString stem = snowball.stem(word);
-        if (stem != word) {
+        auto addNoun = [&](const QString& stem) {
             appendOnce(out, stem);
             appendOnce(out, unmutated(stem));
-        }
-        for (const QString& s : strippedEndings(word, ascii)) {
+        };
+        const QString stem = snowball.stem(word);
+        if (stem != word)
+            addNoun(stem);
+        for (const QString& s : nounStems(word, ascii))
+            addNoun(s);
+        for (const QString& s : verbStems(word, ascii)) {
             for (const QString& base : {s, unmutated(s)}) {
                 if (base.isEmpty())
                     continue;
@@ -95,10 +100,10 @@ struct Lookup::Impl {
         for (const QString& form : forms(word, false))
             count += found.add(headwords.exact(form), How::Form, word);
         if (!hasTurkishLetter(word)) {
-            const QString ascii = asciiFold(word);
+            const QString ascii = store::foldToAscii(word);
             count += found.add(headwords.folded(ascii), How::Ascii, word);
             for (const QString& form : forms(ascii, true))
-                count += found.add(headwords.folded(asciiFold(form)), How::Ascii, word);
+                count += found.add(headwords.folded(store::foldToAscii(form)), How::Ascii, word);
         }
         if (count > 0)
             return;
@@ -132,7 +137,7 @@ Result Lookup::find(const QString& text) {
         return result;
     constexpr int kSuggestions = 5;
     for (const QString& word : words.words) {
-        const QString ascii = asciiFold(word);
+        const QString ascii = store::foldToAscii(word);
         if (ascii.size() < 3)
             continue;
         for (const Row& r : d->headwords.near(ascii, kSuggestions)) {

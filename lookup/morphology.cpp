@@ -1,5 +1,6 @@
 #include "morphology.h"
 
+#include "store/textrules.h"
 #include "words.h"
 
 #include <QFileInfo>
@@ -97,122 +98,214 @@ QString infinitive(const QString& stem) {
     return {};
 }
 
-QStringList strippedEndings(const QString& word, bool ascii) {
-    // A verb's tense or mood, or a participle or verbal noun, then perhaps a
-    // person or copula; what is before them is the verb's stem.
-    static const QStringList tenses = {
-        QStringLiteral("iyor"),   QStringLiteral("ıyor"),    QStringLiteral("uyor"),
-        QStringLiteral("üyor"),   QStringLiteral("yor"),     QStringLiteral("acak"),
-        QStringLiteral("ecek"),   QStringLiteral("acağ"),    QStringLiteral("eceğ"),
-        QStringLiteral("yacak"),  QStringLiteral("yecek"),   QStringLiteral("mış"),
-        QStringLiteral("miş"),    QStringLiteral("muş"),     QStringLiteral("müş"),
-        QStringLiteral("dı"),     QStringLiteral("di"),      QStringLiteral("du"),
-        QStringLiteral("dü"),     QStringLiteral("tı"),      QStringLiteral("ti"),
-        QStringLiteral("tu"),     QStringLiteral("tü"),      QStringLiteral("malı"),
-        QStringLiteral("meli"),   QStringLiteral("maz"),     QStringLiteral("mez"),
-        QStringLiteral("ar"),     QStringLiteral("er"),      QStringLiteral("ır"),
-        QStringLiteral("ir"),     QStringLiteral("ur"),      QStringLiteral("ür"),
-        QStringLiteral("r"),      QStringLiteral("sa"),      QStringLiteral("se"),
-        QStringLiteral("an"),     QStringLiteral("en"),      QStringLiteral("yan"),
-        QStringLiteral("yen"),    QStringLiteral("dık"),     QStringLiteral("dik"),
-        QStringLiteral("duk"),    QStringLiteral("dük"),     QStringLiteral("tık"),
-        QStringLiteral("tik"),    QStringLiteral("tuk"),     QStringLiteral("tük"),
-        QStringLiteral("dığı"),   QStringLiteral("diği"),    QStringLiteral("duğu"),
-        QStringLiteral("düğü"),   QStringLiteral("tığı"),    QStringLiteral("tiği"),
-        QStringLiteral("tuğu"),   QStringLiteral("tüğü"),    QStringLiteral("ma"),
-        QStringLiteral("me"),     QStringLiteral("ması"),    QStringLiteral("mesi"),
-        QStringLiteral("mayı"),   QStringLiteral("meyi"),    QStringLiteral("arak"),
-        QStringLiteral("erek"),   QStringLiteral("yarak"),   QStringLiteral("yerek"),
-        QStringLiteral("ıp"),     QStringLiteral("ip"),      QStringLiteral("up"),
-        QStringLiteral("üp"),     QStringLiteral("ınca"),    QStringLiteral("ince"),
-        QStringLiteral("unca"),   QStringLiteral("ünce"),    QStringLiteral("abilir"),
-        QStringLiteral("ebilir"), QStringLiteral("yabilir"), QStringLiteral("yebilir"),
-        QStringLiteral("mak"),    QStringLiteral("mek"),     QStringLiteral("ın"),
-        QStringLiteral("in"),     QStringLiteral("un"),      QStringLiteral("ün"),
-    };
-    static const QStringList persons = {
+namespace {
+
+// Endings are written with the letters that change by the word before them:
+// A is a or e, I is ı, i, u or ü (both by vowel harmony), D is d or t, and K
+// is k or ğ (t and k after a voiceless consonant or before a vowel).
+const QString kBack = QStringLiteral("aıou");
+const QString kFront = QStringLiteral("eiöü");
+const QString kRounded = QStringLiteral("oöuü");
+const QString kVoiceless = QStringLiteral("çfhkpsşt");
+
+bool isVowel(QChar c) {
+    return kBack.contains(c) || kFront.contains(c) || c == u'â' || c == u'î' || c == u'û';
+}
+
+QChar lastVowel(QStringView text) {
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        if (isVowel(text[i]))
+            return text[i];
+    }
+    return {};
+}
+
+// The length of the stem before ending when word ends with it, or -1.
+// In ascii the word was typed without Turkish letters: only the letters are
+// matched, and harmony is not, since i may stand for ı, o for ö, u for ü.
+qsizetype stemBefore(const QString& word, const QString& ending, bool ascii) {
+    if (word.size() <= ending.size())
+        return -1;
+    const qsizetype stem = word.size() - ending.size();
+    for (qsizetype i = 0; i < ending.size(); ++i) {
+        const QChar e = ending[i];
+        const QChar w = word[stem + i];
+        const QChar before = word[stem + i - 1];
+        bool ok = false;
+        switch (e.unicode()) {
+        case u'A':
+            ok = w == u'a' || w == u'e';
+            break;
+        case u'I':
+            ok = QStringLiteral("ıiuü").contains(w);
+            break;
+        case u'D':
+            ok = w == u'd' || w == u't';
+            if (ok && !ascii)
+                ok = (w == u't') == kVoiceless.contains(before);
+            break;
+        case u'K':
+            ok = w == u'k' || w == u'ğ' || (ascii && w == u'g');
+            break;
+        default:
+            ok = ascii ? store::foldToAscii(QString(e)) == QString(w) : e == w;
+        }
+        if (!ok)
+            return -1;
+        if (!ascii && (e == u'A' || e == u'I')) {
+            const QChar v = lastVowel(QStringView(word).first(stem + i));
+            if (!v.isNull()) {
+                const bool back = kBack.contains(v) || v == u'â' || v == u'û';
+                if (back != kBack.contains(w))
+                    return -1;
+                if (e == u'I' && kRounded.contains(v) != kRounded.contains(w))
+                    return -1;
+            }
+        }
+    }
+    return stem;
+}
+
+// What follows a verb's tense or a noun: person, copula, case. "" is none.
+const QStringList& personEndings() {
+    static const QStringList l = {
         QString(),
         QStringLiteral("m"),
         QStringLiteral("n"),
         QStringLiteral("k"),
-        QStringLiteral("ım"),
-        QStringLiteral("im"),
-        QStringLiteral("um"),
-        QStringLiteral("üm"),
-        QStringLiteral("sın"),
-        QStringLiteral("sin"),
-        QStringLiteral("sun"),
-        QStringLiteral("sün"),
-        QStringLiteral("ız"),
-        QStringLiteral("iz"),
-        QStringLiteral("uz"),
-        QStringLiteral("üz"),
-        QStringLiteral("nız"),
-        QStringLiteral("niz"),
-        QStringLiteral("nuz"),
-        QStringLiteral("nüz"),
-        QStringLiteral("sınız"),
-        QStringLiteral("siniz"),
-        QStringLiteral("sunuz"),
-        QStringLiteral("sünüz"),
-        QStringLiteral("lar"),
-        QStringLiteral("ler"),
-        QStringLiteral("dır"),
-        QStringLiteral("dir"),
-        QStringLiteral("dur"),
-        QStringLiteral("dür"),
-        QStringLiteral("tır"),
-        QStringLiteral("tir"),
-        QStringLiteral("tur"),
-        QStringLiteral("tür"),
-        QStringLiteral("du"),
-        QStringLiteral("dü"),
-        QStringLiteral("dı"),
-        QStringLiteral("di"),
-        QStringLiteral("ı"),
-        QStringLiteral("i"),
-        QStringLiteral("u"),
-        QStringLiteral("ü"),
-        QStringLiteral("sı"),
-        QStringLiteral("si"),
-        QStringLiteral("su"),
-        QStringLiteral("sü"),
-        QStringLiteral("nda"),
-        QStringLiteral("nde"),
-        QStringLiteral("ndan"),
-        QStringLiteral("nden"),
-        QStringLiteral("na"),
-        QStringLiteral("ne"),
-        QStringLiteral("yla"),
-        QStringLiteral("yle"),
+        QStringLiteral("Im"),
+        QStringLiteral("sIn"),
+        QStringLiteral("Iz"),
+        QStringLiteral("sInIz"),
+        QStringLiteral("nIz"),
+        QStringLiteral("lAr"),
+        QStringLiteral("DIr"),
+        QStringLiteral("DIm"),
+        QStringLiteral("DIn"),
+        QStringLiteral("DIk"),
+        QStringLiteral("DI"),
+        QStringLiteral("I"),
+        QStringLiteral("sI"),
+        QStringLiteral("In"),
+        QStringLiteral("nIn"),
+        QStringLiteral("nI"),
+        QStringLiteral("yI"),
+        QStringLiteral("A"),
+        QStringLiteral("yA"),
+        QStringLiteral("nA"),
+        QStringLiteral("DA"),
+        QStringLiteral("nDA"),
+        QStringLiteral("DAn"),
+        QStringLiteral("nDAn"),
+        QStringLiteral("ylA"),
+        QStringLiteral("lA"),
+        QStringLiteral("ImIz"),
+        QStringLiteral("InIz"),
+        QStringLiteral("lArI"),
+        QStringLiteral("lArA"),
+        QStringLiteral("lArDA"),
+        QStringLiteral("lArIn"),
+        QStringLiteral("ken"),
+        QStringLiteral("sA"),
+        QStringLiteral("InA"),
+        QStringLiteral("InI"),
+        QStringLiteral("InDA"),
+        QStringLiteral("sInA"),
+        QStringLiteral("sInI"),
+        QStringLiteral("sIndA"),
     };
-    QList<QPair<qsizetype, QString>> found; // length stripped, stem
-    for (const QString& personAsMet : persons) {
-        const QString person = ascii ? asciiFold(personAsMet) : personAsMet;
-        if (!word.endsWith(person))
-            continue;
-        const QString rest = word.chopped(person.size());
-        for (const QString& tenseAsMet : tenses) {
-            const QString tense = ascii ? asciiFold(tenseAsMet) : tenseAsMet;
-            if (rest.size() - tense.size() < 2 || !rest.endsWith(tense))
-                continue;
-            const QString stem = rest.chopped(tense.size());
-            found.append({person.size() + tense.size(), stem});
-            // "anlıyor": the stem's own last vowel gives way to the ending's.
-            if (tense.endsWith(QStringLiteral("yor")) && tense.size() == 4) {
-                found.append({person.size() + tense.size(), stem + QLatin1Char('a')});
-                found.append({person.size() + tense.size(), stem + QLatin1Char('e')});
-            }
-        }
-    }
+    return l;
+}
+
+// A verb's tense or mood, or a participle, verbal noun or converb.
+const QStringList& tenseEndings() {
+    static const QStringList l = {
+        QStringLiteral("Iyor"),    QStringLiteral("yor"),   QStringLiteral("AcAK"),
+        QStringLiteral("yAcAK"),   QStringLiteral("mIş"),   QStringLiteral("DI"),
+        QStringLiteral("mAlI"),    QStringLiteral("mAz"),   QStringLiteral("Ar"),
+        QStringLiteral("Ir"),      QStringLiteral("r"),     QStringLiteral("sA"),
+        QStringLiteral("yAn"),     QStringLiteral("An"),    QStringLiteral("DIK"),
+        QStringLiteral("yAcAK"),   QStringLiteral("mA"),    QStringLiteral("mAK"),
+        QStringLiteral("mAktA"),   QStringLiteral("yArAk"), QStringLiteral("ArAk"),
+        QStringLiteral("Ip"),      QStringLiteral("yIp"),   QStringLiteral("IncA"),
+        QStringLiteral("yIncA"),   QStringLiteral("mAdAn"), QStringLiteral("AbilIr"),
+        QStringLiteral("yAbilIr"), QStringLiteral("IcI"),   QStringLiteral("yIcI"),
+        QStringLiteral("Iş"),      QStringLiteral("yIş"),   QStringLiteral("Im"),
+        QStringLiteral("mAyA"),    QStringLiteral("mAsI"),  QStringLiteral("mAyI"),
+    };
+    return l;
+}
+
+// Between the verb's stem and its tense: passive, causative, ability,
+// negation.
+const QStringList& voiceEndings() {
+    static const QStringList l = {
+        QStringLiteral("Il"),    QStringLiteral("In"), QStringLiteral("n"),
+        QStringLiteral("DIr"),   QStringLiteral("t"),  QStringLiteral("Abil"),
+        QStringLiteral("yAbil"), QStringLiteral("mA"), QStringLiteral("mI"),
+        QStringLiteral("Iş"),
+    };
+    return l;
+}
+
+QStringList leastStrippedFirst(QList<QPair<qsizetype, QString>>& found) {
     std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     QStringList stems;
     for (const auto& f : found) {
         if (!stems.contains(f.second))
             stems.append(f.second);
     }
     return stems;
+}
+
+} // namespace
+
+QStringList verbStems(const QString& word, bool ascii) {
+    QList<QPair<qsizetype, QString>> found; // length stripped, stem
+    auto add = [&](const QString& stem) {
+        if (stem.size() >= 2 && !lastVowel(stem).isNull())
+            found.append({word.size() - stem.size(), stem});
+    };
+    for (const QString& person : personEndings()) {
+        const qsizetype rest = person.isEmpty() ? word.size() : stemBefore(word, person, ascii);
+        if (rest < 0)
+            continue;
+        const QString beforePerson = word.first(rest);
+        for (const QString& tense : tenseEndings()) {
+            const qsizetype at = stemBefore(beforePerson, tense, ascii);
+            if (at < 0)
+                continue;
+            const QString stem = beforePerson.first(at);
+            add(stem);
+            // "anlıyor": the stem's own last vowel gives way to the ending's.
+            if (tense == QLatin1String("Iyor")) {
+                add(stem + QLatin1Char('a'));
+                add(stem + QLatin1Char('e'));
+            }
+            for (const QString& voice : voiceEndings()) {
+                const qsizetype v = stemBefore(stem, voice, ascii);
+                if (v >= 0)
+                    add(stem.first(v));
+            }
+        }
+    }
+    return leastStrippedFirst(found);
+}
+
+QStringList nounStems(const QString& word, bool ascii) {
+    QList<QPair<qsizetype, QString>> found;
+    for (const QString& ending : personEndings()) {
+        for (const QString& plural : {QString(), QStringLiteral("lAr")}) {
+            const QString both = plural + ending;
+            if (both.isEmpty())
+                continue;
+            const qsizetype at = stemBefore(word, both, ascii);
+            if (at >= 2 && !lastVowel(word.first(at)).isNull())
+                found.append({word.size() - at, word.first(at)});
+        }
+    }
+    return leastStrippedFirst(found);
 }
 
 } // namespace lookup

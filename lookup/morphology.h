@@ -52,10 +52,15 @@ QString unmutated(const QString& stem);
 // The verb's dictionary form: the stem with -mak or -mek by its last vowel.
 QString infinitive(const QString& stem);
 
-// Candidates for the stem of an inflected word by a few common endings
-// Snowball leaves (verbs' tense and person endings, the noun's possessive
-// with the buffer letter), longest first. With ascii, the endings are
-// matched as typed without Turkish letters.
-QStringList strippedEndings(const QString& word, bool ascii = false);
+// Candidates for a verb's stem in an inflected word, by the common endings
+// Snowball leaves (voice, tense or participle, person or case), each ending
+// matched only where vowel harmony and the d/t rule allow it; the least
+// stripped first. With ascii, the word was typed without Turkish letters:
+// the endings are matched by their plain letters, and harmony is not.
+QStringList verbStems(const QString& word, bool ascii = false);
+
+// The same for a noun: the word without a plural, possessive or case
+// ending, the least stripped first.
+QStringList nounStems(const QString& word, bool ascii = false);
 
 } // namespace lookup

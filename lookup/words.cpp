@@ -3,6 +3,8 @@
 #include "lookup.h"
 #include "store/textrules.h"
 
+#include <algorithm>
+
 namespace lookup {
 namespace {
 
@@ -49,25 +51,22 @@ Words wordsOf(const QString& text) {
 }
 
 bool hasTurkishLetter(const QString& word) {
-    static const QString letters = QStringLiteral("çğıöşü");
-    for (const QChar c : word) {
-        if (letters.contains(c))
-            return true;
-    }
-    return false;
+    // ı may be a capital I typed on a keyboard without Turkish letters.
+    return std::any_of(word.begin(), word.end(), [](QChar c) { return c != u'ı' && isTwin(c); });
 }
 
-QString asciiFold(const QString& word) {
-    // Until the store's table of Turkish letters gives this fold.
-    QString s = store::engineLower(word);
-    static const QString from = QStringLiteral("çğıöşüâîû");
-    static const QString to = QStringLiteral("cgiosuaiu");
-    for (QChar& c : s) {
-        const qsizetype i = from.indexOf(c);
-        if (i >= 0)
-            c = to[i];
+bool isTwin(QChar c) {
+    const store::Letter* l = store::letterOf(c.unicode());
+    return l && l->turkish && l->keyMarks > 0;
+}
+
+QString twinsOf(QChar plain) {
+    QString twins;
+    for (const store::Letter& l : store::kLetters) {
+        if (l.turkish && l.keyMarks > 0 && l.plain == plain.unicode())
+            twins += QChar(l.small);
     }
-    return s;
+    return twins;
 }
 
 } // namespace lookup

@@ -16,11 +16,15 @@ struct Words {
 
 Words wordsOf(const QString& text);
 
-// True when the word holds a letter only Turkish has (ç, ğ, ı, ö, ş, ü):
-// it was not typed without them.
+// True when the word holds a letter only Turkish has (ç, ğ, ö, ş, ü; not
+// ı, which a capital I gives): it was not typed without them.
 bool hasTurkishLetter(const QString& word);
 
-// The ASCII form of a lower-cased word, as the folded look-up compares.
-QString asciiFold(const QString& word);
+// A letter only Turkish has, which a reader without a Turkish keyboard
+// types as its plain letter.
+bool isTwin(QChar c);
+// The letters of that kind a plain letter may stand for ("c" gives "ç",
+// "i" gives "ı").
+QString twinsOf(QChar plain);
 
 } // namespace lookup
