@@ -186,6 +186,11 @@ int main(int argc, char** argv) {
             const double ms2 = popUp(file, w + QStringLiteral("lerde"), watch);
             ms2 < 0 ? void(++failed) : suffixed.push_back(ms2);
         }
+        std::vector<double> unknown;
+        for (int i = 0, n = opt.count(10); i < n; ++i) {
+            const double ms = popUp(file, QStringLiteral("qzxwv%1").arg(i), watch);
+            ms < 0 ? void(++failed) : unknown.push_back(ms);
+        }
         const double memory = peakMb(residentPid());
         quitResident();
 
@@ -202,6 +207,9 @@ int main(int argc, char** argv) {
                         {150, 150});
         report.addTimed(QStringLiteral("pop-up"),
                         QStringLiteral("later: the same with a suffix (+lerde)"), suffixed, {},
+                        {150, 150});
+        report.addTimed(QStringLiteral("pop-up"),
+                        QStringLiteral("later: a text the table lacks (suggestions)"), unknown, {},
                         {150, 150});
         report.addValue(QStringLiteral("memory"),
                         QStringLiteral("resident instance: peak resident"), memory,
