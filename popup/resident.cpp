@@ -84,17 +84,13 @@ void Resident::warmUp() {
 
 QString Resident::Look(const QString& table, bool hasWord, const QString& word) {
     idle_.start();
-    const QString wanted = table.isEmpty() ? table_ : table;
-    if (!lookup_ || openTable_ != wanted) {
-        lookup_.reset();
-        try {
-            lookup_ = std::make_unique<lookup::Lookup>(wanted);
-            openTable_ = wanted;
-        } catch (const store::Error& e) {
-            window_->showPage({QString(), e.message(), {}});
-            showWindow();
-            return e.message();
-        }
+    try {
+        open(table.isEmpty() ? table_ : table);
+    } catch (const store::Error& e) {
+        const QString message = tableRefused(e);
+        window_->showPage({QString(), message, {}});
+        showWindow();
+        return message;
     }
     // The caller is answered at once and the look-up runs after: a command
     // waits only for the answer, and a long look-up must not look stuck.
@@ -114,6 +110,18 @@ QString Resident::Look(const QString& table, bool hasWord, const QString& word) 
     return QString();
 }
 
+void Resident::open(const QString& table) {
+    if (lookup_ && openTable_ == table)
+        return;
+    lookup_.reset();
+    openTable_ = table;
+    lookup_ = std::make_unique<lookup::Lookup>(table);
+}
+
+QString Resident::tableRefused(const store::Error& e) {
+    return QStringLiteral("Sözlük kullanılamıyor:\n") + e.message();
+}
+
 void Resident::Quit() {
     window_->close();
     qApp->quit();
@@ -127,13 +135,16 @@ void Resident::show(const Taken& taken) {
     idle_.start();
     clipboardWanted_ = false;
     try {
-        if (!taken.problem.isEmpty())
+        if (!taken.problem.isEmpty()) {
             window_->showPage({QString(), taken.problem, {}});
-        else if (lookup_)
+        } else {
+            open(openTable_);
             window_->showPage(pageFor(lookup_->find(taken.text)));
+        }
     } catch (const store::Error& e) {
-        // A table damaged or taken away since it was opened.
-        window_->showPage({taken.text, e.message(), {}});
+        // A table damaged or taken away since it was opened: opened again
+        // for the next text.
+        window_->showPage({taken.text, tableRefused(e), {}});
         lookup_.reset();
     }
     showWindow();

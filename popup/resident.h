@@ -19,6 +19,9 @@
 #include <memory>
 
 class Tbakis_form;
+namespace store {
+class Error;
+}
 
 namespace popup {
 
@@ -54,6 +57,9 @@ private slots:
 
 private:
     friend class ApplicationAdaptor;
+    // Throws store::Error where the table cannot be used.
+    void open(const QString& table);
+    static QString tableRefused(const store::Error& e);
     void lookUp(const QString& text);
     void show(const Taken& taken);
     void showWindow();

@@ -67,9 +67,10 @@ private slots:
     void badSelection_data();
     void badSelection();
     void nearScreenCorner();
+    void unusableTable();
 
 private:
-    int run(const QStringList& words = {});
+    int run(const QStringList& words = {}, const QString& table = {});
     Tbakis_form& window() { return resident_->window(); }
     void becomeResident();
 
@@ -92,10 +93,10 @@ void PopupDesktop::cleanupTestCase() {
 
 // The command's status. The events go on meanwhile: this test may be the
 // resident instance the command calls.
-int PopupDesktop::run(const QStringList& words) {
+int PopupDesktop::run(const QStringList& words, const QString& table) {
     QProcess command;
     command.setProcessChannelMode(QProcess::ForwardedChannels);
-    QStringList args{"--popup", "--file", table_};
+    QStringList args{"--popup", "--file", table.isEmpty() ? table_ : table};
     if (!words.isEmpty())
         args << "--" << words;
     QSignalSpy finished(&command, &QProcess::finished);
@@ -285,6 +286,24 @@ void PopupDesktop::nearScreenCorner() {
     QVERIFY(frame.right() < corner.x() && frame.bottom() < corner.y());
     QVERIFY(corner.x() - frame.right() <= 2 * popup::kPointerGap);
     QVERIFY(corner.y() - frame.bottom() <= 2 * popup::kPointerGap);
+    window().close();
+}
+
+// A file that is no word table: the command says so and fails, the window
+// says so, and the next pop-up on the good table works again.
+void PopupDesktop::unusableTable() {
+    becomeResident();
+    const QString bad = dir_.filePath("bozuk.DB");
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    QCOMPARE(run({"kitap"}, bad), 2);
+    QTRY_VERIFY(window().isVisible());
+    QVERIFY(window().findChild<QLabel*>("Label2")->text().startsWith("Sözlük kullanılamıyor:"));
+    QCOMPARE(run({"kitap"}), 0);
+    QTRY_COMPARE(window().shownInput(), QString("kitap"));
+    QCOMPARE(window().entries().first()->accessibleName(), QString("kitap"));
     window().close();
 }
 
