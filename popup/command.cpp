@@ -50,8 +50,17 @@ QStringList residentArguments(const Request& request, int idleMs) {
     return args;
 }
 
+// The instance outlives the command, so it keeps none of the command's
+// standard files: a caller reading the command's output through a pipe would
+// otherwise wait for the instance to leave.
 bool startResident(const QString& program, const Request& request, int idleMs) {
-    return QProcess::startDetached(program, residentArguments(request, idleMs));
+    QProcess resident;
+    resident.setProgram(program);
+    resident.setArguments(residentArguments(request, idleMs));
+    resident.setStandardInputFile(QProcess::nullDevice());
+    resident.setStandardOutputFile(QProcess::nullDevice());
+    resident.setStandardErrorFile(QProcess::nullDevice());
+    return resident.startDetached();
 }
 
 int runResident(int& argc, char** argv, const Request& request, int idleMs, bool activated) {

@@ -111,7 +111,13 @@ int PopupDesktop::run(const QStringList& words, const QString& table) {
 
 void PopupDesktop::commandStartsReusesAndReplaces() {
     QCOMPARE(residentPid(), 0u);
-    QCOMPARE(run({"kitap"}), 0);
+    // Read through a pipe, as a caller of the command would: the instance it
+    // leaves behind keeps nothing of the pipe open.
+    QProcess piped;
+    piped.start(QStringLiteral("sh"), {"-c", "\"$0\" --popup --file \"$1\" -- kitap | cat",
+                                       QStringLiteral(SARVELIK_BAK), table_});
+    QVERIFY(piped.waitForFinished(10000));
+    QCOMPARE(piped.exitCode(), 0);
     // The instance the command started takes the name once it has shown.
     QTRY_VERIFY_WITH_TIMEOUT(residentPid() != 0, 10000);
     const uint first = residentPid();
