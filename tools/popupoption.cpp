@@ -16,6 +16,7 @@ constexpr int kIdleSeconds = 600;
 struct Options {
     bool resident = false;
     bool activated = false;
+    bool help = false;
     int idleSeconds = kIdleSeconds;
     popup::Request request;
     QString error;
@@ -31,6 +32,8 @@ Options parse(const QStringList& args) {
             words << a;
         } else if (a == QLatin1String("--")) {
             optionsEnd = true;
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            o.help = true;
         } else if (a == QLatin1String("--popup")) {
         } else if (a == QLatin1String("--resident")) {
             o.resident = true;
@@ -80,6 +83,13 @@ std::optional<int> runPopupOption(int& argc, char** argv, QString (*defaultTable
         o = parse(QCoreApplication::arguments());
         if (!o.error.isEmpty())
             return fail(o.error, 2);
+        if (o.help) {
+            std::fputs("Usage: sarvelik-bak --popup [--file FILE] [WORD...]\n"
+                       "Shows the entries for WORD, or for the selected text, in a small window\n"
+                       "beside the pointer. See sarvelik-bak-popup(1).\n",
+                       stdout);
+            return 0;
+        }
         if (o.request.table.isEmpty())
             o.request.table = defaultTable();
         // The resident may be another process in another directory.
