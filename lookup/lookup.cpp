@@ -70,6 +70,9 @@ struct Lookup::Impl {
     // infinitives are tried, since a folded i may have been ı.
     QStringList forms(const QString& word, bool ascii) const {
         QStringList out;
+        const QString pronoun = pronounOf(word);
+        if (!pronoun.isEmpty())
+            return {pronoun};
         auto addNoun = [&](const QString& stem) {
             appendOnce(out, stem);
             appendOnce(out, unmutated(stem));
