@@ -107,14 +107,19 @@ int speed(const QString& table, const QString& words) {
     look.loadMorphology();
     std::printf("open and load morphology: %lld ms\n", qlonglong(open.elapsed()));
     std::vector<qint64> ns;
+    QList<QPair<qint64, QString>> slowest;
     int found = 0;
     for (const QString& w : readLines(words)) {
         QElapsedTimer t;
         t.start();
         const lookup::Result r = look.find(w);
         ns.push_back(t.nsecsElapsed());
+        slowest.append({ns.back(), w});
         found += r.foundSomething();
     }
+    std::sort(slowest.begin(), slowest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (int i = 0; i < 10 && i < slowest.size(); ++i)
+        std::printf("  slow: %.3f ms %s\n", double(slowest[i].first) / 1e6, qPrintable(slowest[i].second));
     std::sort(ns.begin(), ns.end());
     auto at = [&](double q) { return double(ns[size_t(q * double(ns.size() - 1))]) / 1e6; };
     std::printf(

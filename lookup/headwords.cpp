@@ -13,6 +13,20 @@ namespace {
 
 const QString kColumns = QStringLiteral("rowid, Kelime, Anlam1, Anlam2");
 
+// The sort key letter by letter, as keys join (store::sortKey's own steps
+// run over the whole text for every one of the many prefixes looked at).
+QByteArray keyOf(const QString& text) {
+    thread_local QHash<char32_t, QByteArray> letters;
+    QByteArray key;
+    for (const char32_t c : text.toUcs4()) {
+        auto it = letters.constFind(c);
+        if (it == letters.cend())
+            it = letters.insert(c, store::sortKey(QString::fromUcs4(&c, 1)));
+        key += *it;
+    }
+    return key;
+}
+
 Row rowOf(store::Statement& s) {
     return {s.int64(0), s.text(1), s.text(2), s.text(3)};
 }
@@ -28,6 +42,9 @@ Headwords::Headwords(const QString& tablePath) : db_(tablePath, store::Connectio
 }
 
 QList<Row> Headwords::withKey(const QByteArray& key) {
+    const auto kept = rowsByKey_.constFind(key);
+    if (kept != rowsByKey_.cend())
+        return *kept;
     store::Statement s = db_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 ORDER BY %4")
                                          .arg(kColumns, QLatin1String(store::kTableName),
                                               store::sortKeySql(), store::orderBySql()));
@@ -35,13 +52,14 @@ QList<Row> Headwords::withKey(const QByteArray& key) {
     QList<Row> rows;
     while (s.step())
         rows.append(rowOf(s));
+    rowsByKey_.insert(key, rows);
     return rows;
 }
 
 QList<Row> Headwords::exact(const QString& word) {
     if (word.isEmpty())
         return {};
-    return withKey(store::sortKey(word));
+    return withKey(keyOf(word));
 }
 
 bool Headwords::anyWithPrefix(const QByteArray& key) {
@@ -57,26 +75,43 @@ bool Headwords::anyWithPrefix(const QByteArray& key) {
     return s.step();
 }
 
-void Headwords::walk(const QString& asciiWord, qsizetype at, const QString& prefix,
-                     QList<Row>& out) {
-    if (at == asciiWord.size()) {
-        out.append(withKey(store::sortKey(prefix)));
-        return;
+const QStringList& Headwords::spellingsOf(const QString& asciiPrefix) {
+    const auto kept = spellings_.constFind(asciiPrefix);
+    if (kept != spellings_.cend())
+        return *kept;
+    QStringList spellings;
+    if (asciiPrefix.isEmpty()) {
+        spellings.append(QString());
+    } else {
+        const QChar c = asciiPrefix.back();
+        // A copy: the table of spellings grows below.
+        const QStringList shorter = spellingsOf(asciiPrefix.chopped(1));
+        for (const QString& before : shorter) {
+            for (const QChar letter : QString(c) + twinsOf(c)) {
+                if (anyWithPrefix(keyOf(before + letter)))
+                    spellings.append(before + letter);
+            }
+        }
     }
-    const QChar c = asciiWord[at];
-    for (const QChar letter : QString(c) + twinsOf(c)) {
-        const QString next = prefix + letter;
-        // The last letter is checked by the exact probe itself.
-        if (at + 1 < asciiWord.size() && !anyWithPrefix(store::sortKey(next)))
-            continue;
-        walk(asciiWord, at + 1, next, out);
-    }
+    return *spellings_.insert(asciiPrefix, spellings);
+}
+
+void Headwords::forget() {
+    spellings_.clear();
+    rowsByKey_.clear();
 }
 
 QList<Row> Headwords::folded(const QString& asciiWord) {
     QList<Row> out;
-    if (!asciiWord.isEmpty())
-        walk(asciiWord, 0, QString(), out);
+    if (asciiWord.isEmpty())
+        return out;
+    // The last letter is checked by the exact probe itself.
+    const QChar c = asciiWord.back();
+    const QStringList shorter = spellingsOf(asciiWord.chopped(1));
+    for (const QString& before : shorter) {
+        for (const QChar letter : QString(c) + twinsOf(c))
+            out.append(withKey(keyOf(before + letter)));
+    }
     return out;
 }
 
@@ -150,12 +185,15 @@ QList<Row> Headwords::near(const QString& asciiWord, int max) {
         rows.append(row(id));
     }
     // The program's order, so the same suggestions come the same way.
-    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        return store::sortKey(a.headword) < store::sortKey(b.headword) ||
-               (store::sortKey(a.headword) == store::sortKey(b.headword) && a.rowid < b.rowid);
+    QList<QPair<QByteArray, Row>> keyed;
+    for (const Row& r : rows)
+        keyed.append({keyOf(r.headword), r});
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first || (a.first == b.first && a.second.rowid < b.second.rowid);
     });
-    if (rows.size() > max)
-        rows.resize(max);
+    rows.clear();
+    for (qsizetype i = 0; i < keyed.size() && i < max; ++i)
+        rows.append(keyed[i].second);
     return rows;
 }
 

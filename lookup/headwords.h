@@ -6,6 +6,7 @@
 
 #include "store/connection.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <string>
@@ -28,8 +29,11 @@ public:
     QList<Row> exact(const QString& word);
     // The rows whose headword, folded to ASCII, is the ASCII word: each
     // letter that has a Turkish twin is tried both ways, and a beginning no
-    // headword has is given up at once.
+    // headword has is given up at once. The spellings found for each
+    // beginning are kept until forget(), so the forms of one word, which
+    // share their beginnings, cost only their own endings.
     QList<Row> folded(const QString& asciiWord);
+    void forget();
     // Headwords one edit (a letter changed, added, dropped or two swapped)
     // from the ASCII word, folded; at most max of them.
     QList<Row> near(const QString& asciiWord, int max);
@@ -40,9 +44,13 @@ private:
     Row row(qint64 rowid);
     bool anyWithPrefix(const QByteArray& key);
     QList<Row> withKey(const QByteArray& key);
-    void walk(const QString& asciiWord, qsizetype at, const QString& prefix, QList<Row>& out);
+    // The spellings, with Turkish letters where the ASCII letters allow them,
+    // that begin some headword.
+    const QStringList& spellingsOf(const QString& asciiPrefix);
 
     store::Connection db_;
+    QHash<QString, QStringList> spellings_;
+    QHash<QByteArray, QList<Row>> rowsByKey_; // until forget(), like spellings_
     // Every headword's ASCII fold, sorted, with its rowid.
     struct Folded {
         quint32 offset;

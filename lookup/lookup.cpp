@@ -70,6 +70,9 @@ struct Lookup::Impl {
     // infinitives are tried, since a folded i may have been ı.
     QStringList forms(const QString& word, bool ascii) const {
         QStringList out;
+        const QString pronoun = pronounOf(word);
+        if (!pronoun.isEmpty())
+            return {pronoun};
         auto addNoun = [&](const QString& stem) {
             appendOnce(out, stem);
             appendOnce(out, unmutated(stem));
@@ -102,15 +105,19 @@ struct Lookup::Impl {
         if (!hasTurkishLetter(word)) {
             const QString ascii = store::foldToAscii(word);
             count += found.add(headwords.folded(ascii), How::Ascii, word);
-            for (const QString& form : forms(ascii, true))
+            // A word met as a headword or a form of one was typed as meant.
+            for (const QString& form : count > 0 ? QStringList() : forms(ascii, true))
                 count += found.add(headwords.folded(store::foldToAscii(form)), How::Ascii, word);
         }
-        if (count > 0)
-            return;
-        // hunspell-tr only now: its load is paid where the cheap steps failed.
+    }
+
+    // hunspell-tr only where the cheap steps found nothing in the whole
+    // text: its load is paid there alone, and a word found as met is not
+    // the worse for it.
+    void findByStems(const QString& word, Found& found) {
         for (const QString& stem : speller->stems(word)) {
-            QStringList candidates = {stem, unmutated(stem), infinitive(stem),
-                                      infinitive(unmutated(stem)), snowball.stem(stem)};
+            const QStringList candidates = {stem, unmutated(stem), infinitive(stem),
+                                            infinitive(unmutated(stem)), snowball.stem(stem)};
             for (const QString& c : candidates) {
                 if (!c.isEmpty() && c != word)
                     found.add(headwords.exact(c), How::Form, word);
@@ -133,6 +140,10 @@ Result Lookup::find(const QString& text) {
         found.add(d->headwords.exact(words.phrase), How::Exact, words.phrase);
     for (const QString& word : words.words)
         d->findWord(word, found);
+    if (!result.foundSomething()) {
+        for (const QString& word : words.words)
+            d->findByStems(word, found);
+    }
     if (result.foundSomething())
         return result;
     constexpr int kSuggestions = 5;

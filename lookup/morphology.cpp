@@ -261,6 +261,23 @@ QStringList leastStrippedFirst(QList<QPair<qsizetype, QString>>& found) {
 
 } // namespace
 
+QString pronounOf(const QString& word) {
+    // o, bu and şu take an n before their endings: "onu" is o's, not on's.
+    static const QStringList endings = {
+        QStringLiteral("u"),     QStringLiteral("a"),       QStringLiteral("da"),
+        QStringLiteral("dan"),   QStringLiteral("un"),      QStringLiteral("unla"),
+        QStringLiteral("lar"),   QStringLiteral("ları"),    QStringLiteral("lara"),
+        QStringLiteral("larda"), QStringLiteral("lardan"),  QStringLiteral("ların"),
+        QStringLiteral("larla"), QStringLiteral("larıyla"),
+    };
+    for (const char* p : {"on", "bun", "şun"}) {
+        const QString stem = QString::fromUtf8(p);
+        if (word.startsWith(stem) && endings.contains(word.mid(stem.size())))
+            return stem.chopped(1);
+    }
+    return {};
+}
+
 QStringList verbStems(const QString& word, bool ascii) {
     QList<QPair<qsizetype, QString>> found; // length stripped, stem
     auto add = [&](const QString& stem) {
@@ -296,6 +313,10 @@ QStringList verbStems(const QString& word, bool ascii) {
 QStringList nounStems(const QString& word, bool ascii) {
     QList<QPair<qsizetype, QString>> found;
     for (const QString& ending : personEndings()) {
+        // "-k" is "we are" after a verb's tense; after a noun it is mostly
+        // the noun's own last letter.
+        if (ending == QLatin1String("k"))
+            continue;
         for (const QString& plural : {QString(), QStringLiteral("lAr")}) {
             const QString both = plural + ending;
             if (both.isEmpty())

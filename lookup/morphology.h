@@ -59,6 +59,9 @@ QString infinitive(const QString& stem);
 // the endings are matched by their plain letters, and harmony is not.
 QStringList verbStems(const QString& word, bool ascii = false);
 
+// The pronoun o, bu or şu a word is a form of ("onları" is o's), or empty.
+QString pronounOf(const QString& word);
+
 // The same for a noun: the word without a plural, possessive or case
 // ending, the least stripped first.
 QStringList nounStems(const QString& word, bool ascii = false);
