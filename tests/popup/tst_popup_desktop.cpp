@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -50,6 +51,46 @@ void setSelection(const QString& which, const QByteArray& bytes,
     QVERIFY(xclip.waitForFinished(10000));
 }
 
+// One call on the accessibility bus with gdbus, a program of its own: this
+// test is the program it asks, so the events go on meanwhile.
+QString atspi(const QString& address, const QString& dest, const QString& path,
+              const QString& method) {
+    QProcess gdbus;
+    QSignalSpy finished(&gdbus, &QProcess::finished);
+    gdbus.start(QStringLiteral("gdbus"),
+                {"call", "--address", address, "--dest", dest, "--object-path", path, "--method",
+                 "org.a11y.atspi.Accessible." + method});
+    if (!finished.wait(10000))
+        return QString();
+    return QString::fromUtf8(gdbus.readAllStandardOutput()).trimmed();
+}
+
+struct Node {
+    QString dest, path;
+};
+
+// gdbus names the type of the first path only.
+QList<Node> a11yChildren(const QString& address, const Node& node) {
+    static const QRegularExpression pair(
+        QStringLiteral("\\('([^']+)', (?:objectpath )?'([^']+)'\\)"));
+    QList<Node> out;
+    auto it = pair.globalMatch(atspi(address, node.dest, node.path, "GetChildren"));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out << Node{m.captured(1), m.captured(2)};
+    }
+    return out;
+}
+
+// "(<'ağaç'>,)" to ağaç; gdbus quotes with " a text that holds a '.
+QString a11yText(const QString& address, const Node& node, const QString& method) {
+    const QString reply = atspi(address, node.dest, node.path, method);
+    const qsizetype first = reply.indexOf(QRegularExpression(QStringLiteral("['\"]")));
+    if (first < 0)
+        return QString();
+    return reply.mid(first + 1, reply.lastIndexOf(reply[first]) - first - 1);
+}
+
 } // namespace
 
 class PopupDesktop : public QObject {
@@ -60,6 +101,7 @@ private slots:
     void commandStartsReusesAndReplaces();
     void residentLeavesWhenUnused();
     void selectionShown();
+    void onAccessibilityBus();
     void sameTextClosesAnotherReplaces();
     void anotherWindowActivatedCloses();
     void clipboardWhenNoSelection();
@@ -186,6 +228,47 @@ void PopupDesktop::selectionShown() {
     QTRY_VERIFY(window().isActiveWindow());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(!window().isVisible());
+}
+
+// What a screen reader sees, asked on the accessibility bus as one would:
+// the window by its name among the desktop's applications, and in it the
+// entry named by its headword and described by its meanings.
+void PopupDesktop::onAccessibilityBus() {
+    becomeResident();
+    QCOMPARE(run({"ağacını"}), 0);
+    QTRY_VERIFY(window().isVisible());
+    const QDBusMessage bus = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                       "GetAddress"),
+        QDBus::Block, 10000);
+    const QString address = bus.arguments().value(0).toString();
+    QVERIFY2(!address.isEmpty(), qPrintable(bus.errorMessage()));
+
+    Node popup;
+    const Node desktop{"org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"};
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const Node& app : a11yChildren(address, desktop))
+                for (const Node& w : a11yChildren(address, app))
+                    if (a11yText(address, w, "GetName") == "Sarvelik Hızlı Bakış") {
+                        popup = w;
+                        return true;
+                    }
+            return false;
+        }(),
+        10000);
+    bool found = false;
+    QList<Node> todo{popup};
+    for (int seen = 0; !todo.isEmpty() && seen < 200 && !found; ++seen) {
+        const Node node = todo.takeFirst();
+        if (a11yText(address, node, "GetName") == "ağaç") {
+            QVERIFY(a11yText(address, node, "GetDescription").contains("Gövdesi odun olan bitki."));
+            found = true;
+        }
+        todo << a11yChildren(address, node);
+    }
+    QVERIFY(found);
+    window().close();
 }
 
 void PopupDesktop::sameTextClosesAnotherReplaces() {
