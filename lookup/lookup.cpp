@@ -136,6 +136,8 @@ Result Lookup::find(const QString& text) {
     const Words words = wordsOf(text);
     result.shortened = words.shortened;
     Impl::Found found{result, {}};
+    if (!words.asMet.isEmpty())
+        found.add(d->headwords.exact(words.asMet), How::Exact, words.asMet);
     if (!words.phrase.isEmpty())
         found.add(d->headwords.exact(words.phrase), How::Exact, words.phrase);
     for (const QString& word : words.words)
@@ -162,7 +164,6 @@ Result Lookup::find(const QString& text) {
 
 void Lookup::loadMorphology() {
     d->speller->load();
-    d->headwords.loadFolded();
 }
 
 QString Lookup::missingMorphology() const {
