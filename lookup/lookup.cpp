@@ -6,6 +6,7 @@
 #include "words.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace lookup {
 
@@ -148,8 +149,11 @@ Result Lookup::find(const QString& text) {
     }
     if (result.foundSomething())
         return result;
+    // A few words' neighbours: each costs hundreds of index probes, and a
+    // long text of unknown words must not take seconds.
     constexpr int kSuggestions = 5;
-    for (const QString& word : words.words) {
+    constexpr qsizetype kSuggestedWords = 3;
+    for (const QString& word : words.words.first(std::min(words.words.size(), kSuggestedWords))) {
         const QString ascii = store::foldToAscii(word);
         if (ascii.size() < 3)
             continue;
