@@ -62,11 +62,17 @@ int reach(const QString& table, const QString& prose, int sample, int missed) {
         }
     }
     qint64 exact = 0, found = 0;
+    // Single letters are mostly the catalogues' "%s" and "%d", not words.
+    qint64 longer = 0, longerFound = 0;
     QStringList judged;
     QHash<QString, QString> firstOf;
     QList<QPair<qint64, QString>> misses;
     for (auto it = tokens.cbegin(); it != tokens.cend(); ++it) {
         const lookup::Result r = look.find(it.key());
+        if (it.key().size() > 1) {
+            longer += it.value();
+            longerFound += r.foundSomething() ? it.value() : 0;
+        }
         if (!r.foundSomething())
             misses.append({it.value(), it.key()});
         if (r.entries.isEmpty())
@@ -87,6 +93,8 @@ int reach(const QString& table, const QString& prose, int sample, int missed) {
     std::printf("tokens %lld, distinct %lld\n", qlonglong(total), qlonglong(tokens.size()));
     std::printf("headword as met: %.1f %%\n", 100.0 * double(exact) / double(total));
     std::printf("found by the look-up: %.1f %%\n", 100.0 * double(found) / double(total));
+    std::printf("found by the look-up, tokens of two letters or more: %.1f %% of %lld\n",
+                100.0 * double(longerFound) / double(longer), qlonglong(longer));
     std::sort(misses.begin(), misses.end(),
               [](const auto& x, const auto& y) { return x.first > y.first; });
     for (int i = 0; i < missed && i < misses.size(); ++i)
@@ -95,7 +103,8 @@ int reach(const QString& table, const QString& prose, int sample, int missed) {
     bench::Rng rng(1);
     for (int i = 0; i < sample && !judged.isEmpty(); ++i) {
         const QString w = judged.takeAt(qsizetype(rng.below(quint64(judged.size()))));
-        std::printf("  %s -> %s\n", qPrintable(w), qPrintable(firstOf.value(w)));
+        std::printf("  %s -> %s\n", qPrintable(w),
+                    qPrintable(firstOf.value(w).split(QLatin1Char('\n')).join(QLatin1Char(' '))));
     }
     return 0;
 }
@@ -117,9 +126,11 @@ int speed(const QString& table, const QString& words) {
         slowest.append({ns.back(), w});
         found += r.foundSomething();
     }
-    std::sort(slowest.begin(), slowest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::sort(slowest.begin(), slowest.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
     for (int i = 0; i < 10 && i < slowest.size(); ++i)
-        std::printf("  slow: %.3f ms %s\n", double(slowest[i].first) / 1e6, qPrintable(slowest[i].second));
+        std::printf("  slow: %.3f ms %s\n", double(slowest[i].first) / 1e6,
+                    qPrintable(slowest[i].second));
     std::sort(ns.begin(), ns.end());
     auto at = [&](double q) { return double(ns[size_t(q * double(ns.size() - 1))]) / 1e6; };
     std::printf(

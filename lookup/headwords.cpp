@@ -115,83 +115,41 @@ QList<Row> Headwords::folded(const QString& asciiWord) {
     return out;
 }
 
-Row Headwords::row(qint64 rowid) {
-    store::Statement s = db_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
-                                         .arg(kColumns, QLatin1String(store::kTableName)));
-    s.bind(1, rowid);
-    if (!s.step())
-        return {rowid, {}, {}, {}};
-    return rowOf(s);
-}
-
-void Headwords::loadFolded() {
-    if (foldedRead_)
-        return;
-    store::Statement s = db_.prepareOnce(
-        QStringLiteral("SELECT rowid, Kelime FROM %1").arg(QLatin1String(store::kTableName)));
-    while (s.step()) {
-        const QByteArray f = store::foldToAscii(s.text(1)).toUtf8();
-        folded_.push_back({quint32(foldedText_.size()), quint32(f.size()), s.int64(0)});
-        foldedText_.append(f.constData(), size_t(f.size()));
-    }
-    std::sort(folded_.begin(), folded_.end(), [this](const Folded& a, const Folded& b) {
-        return std::string_view(foldedText_).substr(a.offset, a.size) <
-               std::string_view(foldedText_).substr(b.offset, b.size);
-    });
-    foldedRead_ = true;
-}
-
 QList<Row> Headwords::near(const QString& asciiWord, int max) {
-    loadFolded();
-    const std::string word = asciiWord.toStdString();
-    // Every string one edit away over the letters a folded headword holds.
-    static const std::string letters = "abcdefghijklmnopqrstuvwxyz";
-    std::vector<std::string> edits;
-    for (size_t i = 0; i <= word.size(); ++i) {
-        if (i < word.size())
-            edits.push_back(word.substr(0, i) + word.substr(i + 1));
-        if (i + 1 < word.size()) {
-            std::string t = word;
-            std::swap(t[i], t[i + 1]);
-            edits.push_back(t);
+    // Every text one edit away, each looked up as typed without Turkish
+    // letters: they share their beginnings, so the index is probed a few
+    // hundred times and nothing is read whole.
+    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    QStringList edits;
+    const QString& w = asciiWord;
+    for (qsizetype i = 0; i <= w.size(); ++i) {
+        if (i < w.size())
+            edits.append(w.first(i) + w.sliced(i + 1));
+        if (i + 1 < w.size())
+            edits.append(w.first(i) + w[i + 1] + w[i] + w.sliced(i + 2));
+        for (const QChar l : letters) {
+            if (i < w.size() && w[i] != l)
+                edits.append(w.first(i) + l + w.sliced(i + 1));
+            edits.append(w.first(i) + l + w.sliced(i));
         }
-        for (const char l : letters) {
-            if (i < word.size() && word[i] != l) {
-                std::string t = word;
-                t[i] = l;
-                edits.push_back(t);
+    }
+    edits.removeDuplicates();
+    edits.removeAll(w);
+    QList<QPair<QByteArray, Row>> keyed;
+    QSet<qint64> seen;
+    for (const QString& e : std::as_const(edits)) {
+        for (const Row& r : folded(e)) {
+            if (!seen.contains(r.rowid)) {
+                seen.insert(r.rowid);
+                keyed.append({keyOf(r.headword), r});
             }
-            edits.push_back(word.substr(0, i) + l + word.substr(i));
         }
-    }
-    std::sort(edits.begin(), edits.end());
-    edits.erase(std::unique(edits.begin(), edits.end()), edits.end());
-    const std::string_view text(foldedText_);
-    QList<qint64> ids;
-    for (const std::string& e : edits) {
-        if (e.empty() || e == word)
-            continue;
-        auto it = std::lower_bound(folded_.begin(), folded_.end(), e,
-                                   [&](const Folded& f, const std::string& v) {
-                                       return text.substr(f.offset, f.size) < std::string_view(v);
-                                   });
-        for (; it != folded_.end() && text.substr(it->offset, it->size) == e; ++it) {
-            if (!ids.contains(it->rowid) && ids.size() < 64)
-                ids.append(it->rowid);
-        }
-    }
-    QList<Row> rows;
-    for (const qint64 id : ids) {
-        rows.append(row(id));
     }
     // The program's order, so the same suggestions come the same way.
-    QList<QPair<QByteArray, Row>> keyed;
-    for (const Row& r : rows)
-        keyed.append({keyOf(r.headword), r});
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         return a.first < b.first || (a.first == b.first && a.second.rowid < b.second.rowid);
     });
-    rows.clear();
+    QList<Row> rows;
     for (qsizetype i = 0; i < keyed.size() && i < max; ++i)
         rows.append(keyed[i].second);
     return rows;

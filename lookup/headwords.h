@@ -1,7 +1,7 @@
 // The word table as the look-up reads it: by the sort key of the index
 // sirala, so that a word is found as the search window finds it (Turkish
-// case, circumflex-blind) in a few index probes at any size; and, for
-// suggestions only, every headword folded to ASCII, read once.
+// case, circumflex-blind) in a few index probes at any size, and nothing is
+// ever read whole.
 #pragma once
 
 #include "store/connection.h"
@@ -9,8 +9,6 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <string>
-#include <vector>
 
 namespace lookup {
 
@@ -35,13 +33,11 @@ public:
     QList<Row> folded(const QString& asciiWord);
     void forget();
     // Headwords one edit (a letter changed, added, dropped or two swapped)
-    // from the ASCII word, folded; at most max of them.
+    // from the ASCII word, folded; at most max of them, in the program's
+    // order.
     QList<Row> near(const QString& asciiWord, int max);
-    // Reads what near() needs, if not read yet.
-    void loadFolded();
 
 private:
-    Row row(qint64 rowid);
     bool anyWithPrefix(const QByteArray& key);
     QList<Row> withKey(const QByteArray& key);
     // The spellings, with Turkish letters where the ASCII letters allow them,
@@ -51,15 +47,6 @@ private:
     store::Connection db_;
     QHash<QString, QStringList> spellings_;
     QHash<QByteArray, QList<Row>> rowsByKey_; // until forget(), like spellings_
-    // Every headword's ASCII fold, sorted, with its rowid.
-    struct Folded {
-        quint32 offset;
-        quint32 size;
-        qint64 rowid;
-    };
-    std::string foldedText_;
-    std::vector<Folded> folded_;
-    bool foldedRead_ = false;
 };
 
 } // namespace lookup

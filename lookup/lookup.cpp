@@ -6,6 +6,7 @@
 #include "words.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace lookup {
 
@@ -136,6 +137,8 @@ Result Lookup::find(const QString& text) {
     const Words words = wordsOf(text);
     result.shortened = words.shortened;
     Impl::Found found{result, {}};
+    if (!words.asMet.isEmpty())
+        found.add(d->headwords.exact(words.asMet), How::Exact, words.asMet);
     if (!words.phrase.isEmpty())
         found.add(d->headwords.exact(words.phrase), How::Exact, words.phrase);
     for (const QString& word : words.words)
@@ -146,8 +149,11 @@ Result Lookup::find(const QString& text) {
     }
     if (result.foundSomething())
         return result;
+    // A few words' neighbours: each costs hundreds of index probes, and a
+    // long text of unknown words must not take seconds.
     constexpr int kSuggestions = 5;
-    for (const QString& word : words.words) {
+    constexpr qsizetype kSuggestedWords = 3;
+    for (const QString& word : words.words.first(std::min(words.words.size(), kSuggestedWords))) {
         const QString ascii = store::foldToAscii(word);
         if (ascii.size() < 3)
             continue;
@@ -162,7 +168,6 @@ Result Lookup::find(const QString& text) {
 
 void Lookup::loadMorphology() {
     d->speller->load();
-    d->headwords.loadFolded();
 }
 
 QString Lookup::missingMorphology() const {

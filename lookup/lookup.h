@@ -48,8 +48,7 @@ public:
 
     // Any text as met.
     Result find(const QString& text);
-    // Optional warm-up (hunspell load, the suggestions' folded headwords),
-    // idempotent.
+    // Optional warm-up (hunspell load), idempotent.
     void loadMorphology();
     // Non-empty message when hunspell-tr is absent.
     QString missingMorphology() const;

@@ -230,8 +230,8 @@ const QStringList& tenseEndings() {
         QStringLiteral("Ip"),      QStringLiteral("yIp"),   QStringLiteral("IncA"),
         QStringLiteral("yIncA"),   QStringLiteral("mAdAn"), QStringLiteral("AbilIr"),
         QStringLiteral("yAbilIr"), QStringLiteral("IcI"),   QStringLiteral("yIcI"),
-        QStringLiteral("Iş"),      QStringLiteral("yIş"),   QStringLiteral("Im"),
-        QStringLiteral("mAyA"),    QStringLiteral("mAsI"),  QStringLiteral("mAyI"),
+        QStringLiteral("Iş"),      QStringLiteral("yIş"),   QStringLiteral("mAyA"),
+        QStringLiteral("mAsI"),    QStringLiteral("mAyI"),
     };
     return l;
 }
@@ -278,6 +278,47 @@ QString pronounOf(const QString& word) {
     return {};
 }
 
+// Tenses after which only a person or copula follows, never a case.
+bool isFinite(const QString& tense) {
+    static const QStringList finite = {
+        QStringLiteral("Iyor"), QStringLiteral("yor"),    QStringLiteral("mIş"),
+        QStringLiteral("DI"),   QStringLiteral("mAlI"),   QStringLiteral("mAz"),
+        QStringLiteral("Ar"),   QStringLiteral("Ir"),     QStringLiteral("r"),
+        QStringLiteral("sA"),   QStringLiteral("AbilIr"), QStringLiteral("yAbilIr"),
+    };
+    return finite.contains(tense);
+}
+
+bool isPerson(const QString& ending) {
+    static const QStringList persons = {
+        QString(),
+        QStringLiteral("m"),
+        QStringLiteral("n"),
+        QStringLiteral("k"),
+        QStringLiteral("Im"),
+        QStringLiteral("sIn"),
+        QStringLiteral("Iz"),
+        QStringLiteral("sInIz"),
+        QStringLiteral("nIz"),
+        QStringLiteral("lAr"),
+        QStringLiteral("DIr"),
+        QStringLiteral("DIm"),
+        QStringLiteral("DIn"),
+        QStringLiteral("DIk"),
+        QStringLiteral("DI"),
+        QStringLiteral("ken"),
+        QStringLiteral("sA"),
+    };
+    return persons.contains(ending);
+}
+
+// "m", "n" and "k" alone follow a vowel only ("ağacım", not "term").
+bool fitsAfter(const QString& stem, const QString& ending) {
+    if (ending.size() != 1 || ending == QLatin1String("A") || ending == QLatin1String("I"))
+        return true;
+    return !stem.isEmpty() && isVowel(stem.back());
+}
+
 QStringList verbStems(const QString& word, bool ascii) {
     QList<QPair<qsizetype, QString>> found; // length stripped, stem
     auto add = [&](const QString& stem) {
@@ -289,9 +330,11 @@ QStringList verbStems(const QString& word, bool ascii) {
         if (rest < 0)
             continue;
         const QString beforePerson = word.first(rest);
+        if (!fitsAfter(beforePerson, person))
+            continue;
         for (const QString& tense : tenseEndings()) {
             const qsizetype at = stemBefore(beforePerson, tense, ascii);
-            if (at < 0)
+            if (at < 0 || (isFinite(tense) && !isPerson(person)))
                 continue;
             const QString stem = beforePerson.first(at);
             add(stem);
@@ -322,7 +365,7 @@ QStringList nounStems(const QString& word, bool ascii) {
             if (both.isEmpty())
                 continue;
             const qsizetype at = stemBefore(word, both, ascii);
-            if (at >= 2 && !lastVowel(word.first(at)).isNull())
+            if (at >= 2 && !lastVowel(word.first(at)).isNull() && fitsAfter(word.first(at), both))
                 found.append({word.size() - at, word.first(at)});
         }
     }

@@ -47,6 +47,20 @@ Words wordsOf(const QString& text) {
     close();
     if (w.words.size() > 1)
         w.phrase = w.words.join(QLatin1Char(' '));
+    const std::u32string all = text.toStdU32String();
+    size_t begin = 0;
+    size_t end = all.size();
+    while (begin < end && !isWordCharacter(all[begin]))
+        ++begin;
+    while (end > begin && !isWordCharacter(all[end - 1]))
+        --end;
+    if (end - begin <= size_t(kMaxWordLength)) {
+        const QString asMet =
+            store::engineLower(QString::fromStdU32String(all.substr(begin, end - begin)));
+        if (!asMet.isEmpty() && asMet != w.phrase &&
+            (w.words.size() != 1 || asMet != w.words.front()))
+            w.asMet = asMet;
+    }
     return w;
 }
 

@@ -11,6 +11,10 @@ namespace lookup {
 struct Words {
     QStringList words; // lower-cased, at most kMaxWords, none empty
     QString phrase;    // the words joined by one space, when more than one
+    // The text with what is not a letter, digit or mark taken off its ends,
+    // lower-cased, where that is not the phrase or the one word: a headword
+    // may hold an apostrophe or a hyphen ("kat'î").
+    QString asMet;
     bool shortened = false;
 };
 
