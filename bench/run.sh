@@ -22,7 +22,8 @@ scale=${BENCH_SCALE:-1}
 real=${BENCH_REAL:-1}
 stress=${BENCH_STRESS:-20}
 
-sh "$root/scripts/install-deps" zlib1g-dev
+# The pop-up is timed on a desktop of its own: an X server, openbox, a bus.
+sh "$root/scripts/install-deps" zlib1g-dev xvfb x11-utils openbox dbus-daemon
 if [ "$real" = 1 ]; then
     # Real Turkish text, where the machine can have it; the run goes on
     # without it and says so.

@@ -44,36 +44,40 @@ QString directoryKey(const QString& directory) {
 
 } // namespace
 
+void checkWordTableFile(Connection& db) {
+    // The file is read lazily: this is where "not a database" shows. The
+    // previous dictionary program's table under our name gets a message
+    // that says what to do about it.
+    try {
+        db.prepareOnce(QStringLiteral("SELECT count(*) FROM sqlite_master")).step();
+    } catch (const Error&) {
+        QFile file(db.filePath());
+        if (file.open(QIODevice::ReadOnly) && paradox::looksLikeParadoxTable(file.read(2048))) {
+            throw db.error(QStringLiteral("The word table is in the old format of the previous "
+                                          "dictionary program, which this program cannot read. "
+                                          "Convert it once with: sarvelik-data migrate %1")
+                               .arg(shellArgument(QFileInfo(db.filePath()).absolutePath())));
+        }
+        throw;
+    }
+    // A file an earlier version made: its indexes would miss and misplace
+    // the words with a circumflex, and only the data command remakes them.
+    if (needsIndexUpgrade(db.handle())) {
+        throw db.error(QStringLiteral("The word table was made by an earlier version of this "
+                                      "program: its indexes must be made again before it can be "
+                                      "used (the words stay as they are). Bring it up to date once "
+                                      "with: sarvelik-data upgrade %1")
+                           .arg(shellArgument(db.filePath())));
+    }
+}
+
 // Never created: the program makes no table of its own.
 Database::Database(const QString& directory)
     : Connection(directoryKey(directory) + QLatin1Char('/') + QLatin1String(kTableFile)),
       d(std::make_unique<Impl>()) {
     d->directory = directoryKey(directory);
     registerTextRules(handle());
-    // The file is read lazily: this is where "not a database" shows. The
-    // previous dictionary program's table under our name gets a message
-    // that says what to do about it.
-    try {
-        prepareOnce(QStringLiteral("SELECT count(*) FROM sqlite_master")).step();
-    } catch (const Error&) {
-        QFile file(filePath());
-        if (file.open(QIODevice::ReadOnly) && paradox::looksLikeParadoxTable(file.read(2048))) {
-            throw error(QStringLiteral("The word table is in the old format of the previous "
-                                       "dictionary program, which this program cannot read. "
-                                       "Convert it once with: sarvelik-data migrate %1")
-                            .arg(shellArgument(d->directory)));
-        }
-        throw;
-    }
-    // A file an earlier version made: its indexes would miss and misplace
-    // the words with a circumflex, and only the data command remakes them.
-    if (needsIndexUpgrade(handle())) {
-        throw error(QStringLiteral("The word table was made by an earlier version of this "
-                                   "program: its indexes must be made again before it can be "
-                                   "used (the words stay as they are). Bring it up to date once "
-                                   "with: sarvelik-data upgrade %1")
-                        .arg(shellArgument(filePath())));
-    }
+    checkWordTableFile(*this);
 }
 
 Database::~Database() {

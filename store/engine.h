@@ -17,6 +17,11 @@ namespace store {
 
 class SearchCaches;
 
+// Throws Error when an open file is not a word table this version can read:
+// not a database, the previous program's table, or indexes an earlier
+// version made (the message names the command that mends it).
+void checkWordTableFile(Connection& db);
+
 class Database : public Connection {
 public:
     // The connection of a data directory: the file <directory>/lekvor_tablo.DB

@@ -1,0 +1,158 @@
+#include "headwords.h"
+
+#include "store/engine.h"
+#include "store/schema.h"
+#include "store/textrules.h"
+#include "words.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace lookup {
+namespace {
+
+const QString kColumns = QStringLiteral("rowid, Kelime, Anlam1, Anlam2");
+
+// The sort key letter by letter, as keys join (store::sortKey's own steps
+// run over the whole text for every one of the many prefixes looked at).
+QByteArray keyOf(const QString& text) {
+    thread_local QHash<char32_t, QByteArray> letters;
+    QByteArray key;
+    for (const char32_t c : text.toUcs4()) {
+        auto it = letters.constFind(c);
+        if (it == letters.cend())
+            it = letters.insert(c, store::sortKey(QString::fromUcs4(&c, 1)));
+        key += *it;
+    }
+    return key;
+}
+
+Row rowOf(store::Statement& s) {
+    return {s.int64(0), s.text(1), s.text(2), s.text(3)};
+}
+
+} // namespace
+
+Headwords::Headwords(const QString& tablePath) : db_(tablePath, store::Connection::Mode::ReadOnly) {
+    store::checkWordTableFile(db_);
+    // The engine's own text when the table or a field is missing.
+    db_.prepare(QStringLiteral("SELECT %1 FROM %2 LIMIT 0")
+                    .arg(kColumns, QLatin1String(store::kTableName)))
+        .step();
+}
+
+QList<Row> Headwords::withKey(const QByteArray& key) {
+    const auto kept = rowsByKey_.constFind(key);
+    if (kept != rowsByKey_.cend())
+        return *kept;
+    store::Statement s = db_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 ORDER BY %4")
+                                         .arg(kColumns, QLatin1String(store::kTableName),
+                                              store::sortKeySql(), store::orderBySql()));
+    s.bindText(1, QByteArrayView(key));
+    QList<Row> rows;
+    while (s.step())
+        rows.append(rowOf(s));
+    rowsByKey_.insert(key, rows);
+    return rows;
+}
+
+QList<Row> Headwords::exact(const QString& word) {
+    if (word.isEmpty())
+        return {};
+    return withKey(keyOf(word));
+}
+
+bool Headwords::anyWithPrefix(const QByteArray& key) {
+    // The mark sorts after every character, so key + mark ends the range of
+    // the keys that go on from key with another letter.
+    static const QByteArray mark = QString::fromUcs4(&store::kKeyMark, 1).toUtf8();
+    const QByteArray high = key + mark;
+    store::Statement s =
+        db_.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 >= ?1 AND %2 < ?2 LIMIT 1")
+                        .arg(QLatin1String(store::kTableName), store::sortKeySql()));
+    s.bindText(1, QByteArrayView(key));
+    s.bindText(2, QByteArrayView(high));
+    return s.step();
+}
+
+const QStringList& Headwords::spellingsOf(const QString& asciiPrefix) {
+    const auto kept = spellings_.constFind(asciiPrefix);
+    if (kept != spellings_.cend())
+        return *kept;
+    QStringList spellings;
+    if (asciiPrefix.isEmpty()) {
+        spellings.append(QString());
+    } else {
+        const QChar c = asciiPrefix.back();
+        // A copy: the table of spellings grows below.
+        const QStringList shorter = spellingsOf(asciiPrefix.chopped(1));
+        for (const QString& before : shorter) {
+            for (const QChar letter : QString(c) + twinsOf(c)) {
+                if (anyWithPrefix(keyOf(before + letter)))
+                    spellings.append(before + letter);
+            }
+        }
+    }
+    return *spellings_.insert(asciiPrefix, spellings);
+}
+
+void Headwords::forget() {
+    spellings_.clear();
+    rowsByKey_.clear();
+}
+
+QList<Row> Headwords::folded(const QString& asciiWord) {
+    QList<Row> out;
+    if (asciiWord.isEmpty())
+        return out;
+    // The last letter is checked by the exact probe itself.
+    const QChar c = asciiWord.back();
+    const QStringList shorter = spellingsOf(asciiWord.chopped(1));
+    for (const QString& before : shorter) {
+        for (const QChar letter : QString(c) + twinsOf(c))
+            out.append(withKey(keyOf(before + letter)));
+    }
+    return out;
+}
+
+QList<Row> Headwords::near(const QString& asciiWord, int max) {
+    // Every text one edit away, each looked up as typed without Turkish
+    // letters: they share their beginnings, so the index is probed a few
+    // hundred times and nothing is read whole.
+    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    QStringList edits;
+    const QString& w = asciiWord;
+    for (qsizetype i = 0; i <= w.size(); ++i) {
+        if (i < w.size())
+            edits.append(w.first(i) + w.sliced(i + 1));
+        if (i + 1 < w.size())
+            edits.append(w.first(i) + w[i + 1] + w[i] + w.sliced(i + 2));
+        for (const QChar l : letters) {
+            if (i < w.size() && w[i] != l)
+                edits.append(w.first(i) + l + w.sliced(i + 1));
+            edits.append(w.first(i) + l + w.sliced(i));
+        }
+    }
+    edits.removeDuplicates();
+    edits.removeAll(w);
+    QList<QPair<QByteArray, Row>> keyed;
+    QSet<qint64> seen;
+    for (const QString& e : std::as_const(edits)) {
+        for (const Row& r : folded(e)) {
+            if (!seen.contains(r.rowid)) {
+                seen.insert(r.rowid);
+                keyed.append({keyOf(r.headword), r});
+            }
+        }
+    }
+    // The program's order, so the same suggestions come the same way.
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first || (a.first == b.first && a.second.rowid < b.second.rowid);
+    });
+    QList<Row> rows;
+    for (qsizetype i = 0; i < keyed.size() && i < max; ++i)
+        rows.append(keyed[i].second);
+    return rows;
+}
+
+} // namespace lookup

@@ -1,0 +1,52 @@
+// The word table as the look-up reads it: by the sort key of the index
+// sirala, so that a word is found as the search window finds it (Turkish
+// case, circumflex-blind) in a few index probes at any size, and nothing is
+// ever read whole.
+#pragma once
+
+#include "store/connection.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace lookup {
+
+struct Row {
+    qint64 rowid;
+    QString headword, meaning1, meaning2;
+};
+
+class Headwords {
+public:
+    // Read-only; throws store::Error when the file is not a word table this
+    // version reads.
+    explicit Headwords(const QString& tablePath);
+
+    // The rows whose headword is the word, in the program's order.
+    QList<Row> exact(const QString& word);
+    // The rows whose headword, folded to ASCII, is the ASCII word: each
+    // letter that has a Turkish twin is tried both ways, and a beginning no
+    // headword has is given up at once. The spellings found for each
+    // beginning are kept until forget(), so the forms of one word, which
+    // share their beginnings, cost only their own endings.
+    QList<Row> folded(const QString& asciiWord);
+    void forget();
+    // Headwords one edit (a letter changed, added, dropped or two swapped)
+    // from the ASCII word, folded; at most max of them, in the program's
+    // order.
+    QList<Row> near(const QString& asciiWord, int max);
+
+private:
+    bool anyWithPrefix(const QByteArray& key);
+    QList<Row> withKey(const QByteArray& key);
+    // The spellings, with Turkish letters where the ASCII letters allow them,
+    // that begin some headword.
+    const QStringList& spellingsOf(const QString& asciiPrefix);
+
+    store::Connection db_;
+    QHash<QString, QStringList> spellings_;
+    QHash<QByteArray, QList<Row>> rowsByKey_; // until forget(), like spellings_
+};
+
+} // namespace lookup
