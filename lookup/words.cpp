@@ -71,13 +71,13 @@ bool hasTurkishLetter(const QString& word) {
 
 bool isTwin(QChar c) {
     const store::Letter* l = store::letterOf(c.unicode());
-    return l && l->turkish && l->keyMarks > 0;
+    return l && l->keyMarks > 0;
 }
 
 QString twinsOf(QChar plain) {
     QString twins;
     for (const store::Letter& l : store::kLetters) {
-        if (l.turkish && l.keyMarks > 0 && l.plain == plain.unicode())
+        if (l.keyMarks > 0 && l.plain == plain.unicode())
             twins += QChar(l.small);
     }
     return twins;
