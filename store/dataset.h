@@ -69,7 +69,7 @@ public:
     int recNo() const; // position of the current record, -1 when there is none
     bool bof() const;  // at the start (on the first record, or empty)
     bool eof() const;  // at the end (on the last record, or empty)
-    bool isEmpty() const { return recordCount() == 0; }
+    bool isEmpty() const;
 
     void first();
     void prior();

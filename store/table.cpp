@@ -131,7 +131,17 @@ public:
         reload();
     }
 
-    qsizetype count() const override { return total_; }
+    // Counted when first asked: a grid not yet shown never asks.
+    qsizetype count() const override {
+        if (!counted_) {
+            Statement st = db_->prepare(countSql_);
+            total_ = std::max(st.step() ? st.int64(0) : 0, ids_.size());
+            counted_ = true;
+        }
+        return total_;
+    }
+    bool empty() const override { return ids_.size() == 0 && count() == 0; }
+    qsizetype countAtLeast() const override { return counted_ ? total_ : ids_.size(); }
 
     QVariantList row(qsizetype pos) override {
         const qint64 id = idAt(pos);
@@ -145,8 +155,8 @@ public:
         ended_ = false;
         step_ = kFirstStep;
         cache_.clear();
-        Statement st = db_->prepare(countSql_);
-        total_ = st.step() ? st.int64(0) : 0;
+        counted_ = false;
+        total_ = 0;
         readStep(false);
         if (!complete())
             ahead_.start(kIdleStartMs);
@@ -205,7 +215,7 @@ public:
             throw ConflictError(db_->error(kConflict).message());
         cache_.remove(id);
         ids_.erase(pos);
-        --total_;
+        uncount();
         return place(id);
     }
 
@@ -261,7 +271,7 @@ public:
             locked_ = false;
         cache_.remove(id);
         ids_.erase(pos);
-        --total_;
+        uncount();
     }
 
     bool reloadRow(qsizetype pos) override {
@@ -352,7 +362,13 @@ private:
         return p;
     }
 
-    bool complete() const { return ended_ || ids_.size() >= total_; }
+    bool complete() const { return ended_ || (counted_ && ids_.size() >= total_); }
+
+    // Our own writes change the count, once there is one.
+    void uncount() {
+        if (counted_)
+            --total_;
+    }
 
     // The rowid at pos, the order read on to it first.
     qint64 idAt(qsizetype pos) {
@@ -375,7 +391,7 @@ private:
             }
             blanksRead_ = true;
         }
-        const qsizetype want = beyond ? step_ : std::min(step_, total_ - ids_.size());
+        const qsizetype want = beyond || !counted_ ? step_ : std::min(step_, total_ - ids_.size());
         step_ = std::min(step_ * 2, kLargestStep);
         if (ended_ || want <= 0)
             return;
@@ -412,13 +428,19 @@ private:
                 last_ = SortPos{false, false, sortKey(word), word.toUtf8(), st.int64(0)};
             }
         }
-        if (taken < want)
+        if (taken < want) {
             ended_ = true;
+            if (!counted_) {
+                // Every row is read: that is the count.
+                total_ = ids_.size();
+                counted_ = true;
+            }
+        }
     }
 
     void take(qint64 id) {
         ids_.append(id);
-        if (ids_.size() > total_)
+        if (counted_ && ids_.size() > total_)
             total_ = ids_.size();
     }
 
@@ -442,7 +464,8 @@ private:
     // Puts a written row into the order where the engine would list it.
     qsizetype place(qint64 id) {
         const SortPos target = sortPos(id);
-        ++total_;
+        if (counted_)
+            ++total_;
         if (!complete() && last_ < target) {
             // Past the rows read: it comes when the order is read on to it.
             while (!ended_) {
@@ -474,9 +497,10 @@ private:
     QString rowSql_, wordSql_;
     QString countSql_, blankSql_, firstSql_, sameKeySql_, afterSql_;
     int word_ = -1;
-    RowOrder ids_;        // the first rows of the order, as far as read
-    qsizetype total_ = 0; // the rows counted: ids_ and those not read yet
-    SortPos last_;        // where reading goes on from (null: from the start)
+    RowOrder ids_;                // the first rows of the order, as far as read
+    mutable qsizetype total_ = 0; // the rows counted: ids_ and those not read yet
+    mutable bool counted_ = false;
+    SortPos last_; // where reading goes on from (null: from the start)
     bool blanksRead_ = false;
     bool ended_ = false; // the reading met the end of the table
     qsizetype step_ = kFirstStep;

@@ -59,6 +59,16 @@ DBGrid::DBGrid(QWidget* parent)
     applyMetrics(true);
 }
 
+void DBGrid::holdUntilShown() {
+    if (!isVisible())
+        model_->setHeld(true);
+}
+
+void DBGrid::showEvent(QShowEvent* event) {
+    model_->setHeld(false); // for good
+    QTableView::showEvent(event);
+}
+
 DBGrid::~DBGrid() {
     if (source_)
         source_->removeLink(this);
