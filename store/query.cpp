@@ -2,6 +2,7 @@
 
 #include "dataset_p.h"
 #include "meanings.h"
+#include "schema.h"
 
 #include <QCache>
 #include <QHash>
@@ -13,9 +14,10 @@ namespace {
 
 class QueryRows final : public RowSource {
 public:
-    QueryRows(std::shared_ptr<Database> db, const QString& sql,
+    QueryRows(const QString& directory, const QString& sql,
               const QList<QPair<QString, QString>>& params, const Query::OrderPlan& plan)
-        : db_(std::move(db)), sql_(sql), params_(params), plan_(plan) {
+        : db_(Database::open(directory)), directory_(directory), sql_(sql), params_(params),
+          plan_(plan) {
         run();
     }
 
@@ -25,13 +27,25 @@ public:
     }
 
     qsizetype count() const override {
+        if (whole_)
+            return whole_->count();
         return byRowid_ ? qsizetype(rowids_->size()) : rows_.size();
     }
+    bool empty() const override { return whole_ ? whole_->empty() : count() == 0; }
+    qsizetype countAtLeast() const override { return whole_ ? whole_->countAtLeast() : count(); }
 
     QVariantList row(qsizetype pos) override {
         if (!byRowid_)
             return rows_.at(pos);
-        const qint64 id = (*rowids_)[size_t(pos)];
+        qint64 id = 0;
+        if (whole_) {
+            const QVariantList values = whole_->row(pos); // reads the order on to pos
+            id = whole_->identity(pos);
+            if (auto it = pinned_.constFind(id); it != pinned_.cend())
+                return *it;
+            return values;
+        }
+        id = (*rowids_)[size_t(pos)];
         if (auto it = pinned_.constFind(id); it != pinned_.cend())
             return *it;
         return cachedRow(cache_, id, fields.size(), [&] { return fetch(id); });
@@ -81,8 +95,15 @@ private:
         std::shared_ptr<const std::vector<qint64>> kept;
         std::vector<qint64> rowids;
         QList<QVariantList> rows;
+        whole_.reset();
         if (byRowid && columns == 1 && !plan_.orderSql.isEmpty() && plan_.filterSql.isEmpty()) {
-            kept = db_->keptRowids(plan_.orderSql);
+            if (const auto order = db_->keptRowidsIfCurrent(plan_.orderSql))
+                kept = order;
+            else
+                // The whole table in order, as the entry view reads it: a
+                // screenful and the count at once, the rest as it is asked
+                // for, whatever the table's size.
+                whole_ = openTableRows(directory_, QLatin1String(kTableFile), QString());
         } else if (byRowid && columns == 1 && !plan_.filterSql.isEmpty()) {
             rowids = plannedRowids();
         } else {
@@ -201,6 +222,8 @@ private:
     }
 
     std::shared_ptr<Database> db_;
+    QString directory_;
+    std::unique_ptr<RowSource> whole_; // the whole table's order, read as asked
     QString sql_;
     QList<QPair<QString, QString>> params_;
     Query::OrderPlan plan_;
@@ -219,7 +242,7 @@ private:
 std::unique_ptr<RowSource> openQueryRows(const QString& directory, const QString& sql,
                                          const QList<QPair<QString, QString>>& params,
                                          const Query::OrderPlan& plan) {
-    return std::make_unique<QueryRows>(Database::open(directory), sql, params, plan);
+    return std::make_unique<QueryRows>(directory, sql, params, plan);
 }
 
 } // namespace store
