@@ -60,12 +60,13 @@ DBGrid::DBGrid(QWidget* parent)
 }
 
 void DBGrid::holdUntilShown() {
-    if (!isVisible())
+    if (!shown_)
         model_->setHeld(true);
 }
 
 void DBGrid::showEvent(QShowEvent* event) {
-    model_->setHeld(false); // for good
+    shown_ = true;
+    model_->setHeld(false);
     QTableView::showEvent(event);
 }
 

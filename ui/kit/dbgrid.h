@@ -179,6 +179,7 @@ private:
 
     QPointer<DataSource> source_;
     DatasetModel* model_;
+    bool shown_ = false; // shown at least once
     Options options_;
     QPointer<CellEditor> editor_;
     QList<int> autoWidths_;
