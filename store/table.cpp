@@ -63,6 +63,29 @@ bool operator<(const SortPos& a, const SortPos& b) {
     return a.rowid < b.rowid;
 }
 
+// The last count of a table, kept while the file stays as it was (no commit
+// by another program, which moves data_version, and none of ours, which
+// moves the connection's count of changes): "*" again, or the entry view
+// opened again, need not count ten million words again.
+struct CountMemo {
+    std::weak_ptr<Database> db; // the same connection, while it lives
+    QString table;
+    qint64 version = -1;
+    qint64 changes = -1;
+    qsizetype count = 0;
+};
+
+CountMemo& countMemo() {
+    static CountMemo memo;
+    return memo;
+}
+
+std::pair<qint64, qint64> fileStamp(Database& db) {
+    Statement st = db.prepare(QStringLiteral("PRAGMA data_version"));
+    const qint64 version = st.step() ? st.int64(0) : -1;
+    return {version, qint64(sqlite3_total_changes64(db.handle()))};
+}
+
 QString sqlTableName(const QString& fileName) {
     return fileName.endsWith(QLatin1String(".db"), Qt::CaseInsensitive) ? fileName.chopped(3)
                                                                         : fileName;
@@ -134,8 +157,14 @@ public:
     // Counted when first asked: a grid not yet shown never asks.
     qsizetype count() const override {
         if (!counted_) {
-            Statement st = db_->prepare(countSql_);
-            total_ = std::max(st.step() ? st.int64(0) : 0, ids_.size());
+            CountMemo& memo = countMemo();
+            const auto [version, changes] = fileStamp(*db_);
+            if (memo.db.lock() != db_ || memo.table != table_ || memo.version != version ||
+                memo.changes != changes) {
+                Statement st = db_->prepare(countSql_);
+                memo = {db_, table_, version, changes, st.step() ? st.int64(0) : 0};
+            }
+            total_ = std::max(memo.count, ids_.size());
             counted_ = true;
         }
         return total_;
@@ -157,6 +186,7 @@ public:
         cache_.clear();
         counted_ = false;
         total_ = 0;
+        readFrom_ = fileStamp(*db_);
         readStep(false);
         if (!complete())
             ahead_.start(kIdleStartMs);
@@ -431,9 +461,13 @@ private:
         if (taken < want) {
             ended_ = true;
             if (!counted_) {
-                // Every row is read: that is the count.
+                // Every row is read: that is the count, and the table's
+                // while nothing was written since the reading began.
                 total_ = ids_.size();
                 counted_ = true;
+                if (const auto [version, changes] = fileStamp(*db_);
+                    version == readFrom_.first && changes == readFrom_.second)
+                    countMemo() = {db_, table_, version, changes, total_};
             }
         }
     }
@@ -500,7 +534,8 @@ private:
     RowOrder ids_;                // the first rows of the order, as far as read
     mutable qsizetype total_ = 0; // the rows counted: ids_ and those not read yet
     mutable bool counted_ = false;
-    SortPos last_; // where reading goes on from (null: from the start)
+    std::pair<qint64, qint64> readFrom_; // the file's stamp when the reading began
+    SortPos last_;                       // where reading goes on from (null: from the start)
     bool blanksRead_ = false;
     bool ended_ = false; // the reading met the end of the table
     qsizetype step_ = kFirstStep;
