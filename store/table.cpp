@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <limits>
 #include <sqlite3.h>
+#include <string>
 #include <vector>
 
 namespace store {
@@ -149,6 +150,12 @@ public:
                           .arg(table_, key, order);
         afterSql_ =
             QStringLiteral("SELECT rowid, Kelime FROM %1 WHERE %2 > ?1 ORDER BY %3 LIMIT ?2")
+                .arg(table_, key, order);
+        // Every row before a jump's key, in one statement.
+        belowFirstSql_ = QStringLiteral("SELECT rowid, Kelime FROM %1 WHERE %2 < ?1 ORDER BY %3")
+                             .arg(table_, key, order);
+        belowSql_ =
+            QStringLiteral("SELECT rowid, Kelime FROM %1 WHERE %2 > ?1 AND %2 < ?2 ORDER BY %3")
                 .arg(table_, key, order);
         QObject::connect(&ahead_, &QTimer::timeout, [this] { readAhead(); });
         reload();
@@ -331,6 +338,7 @@ public:
         const QByteArray prefix = sortKey(text);
         // The order is read on until it reaches the text's key; the first
         // word to begin with it is then among the rows read.
+        readBelow(prefix);
         while (!complete() && (last_.null || last_.key < prefix))
             readStep(false);
         qsizetype lo = 0, hi = ids_.size();
@@ -425,24 +433,7 @@ private:
         step_ = std::min(step_ * 2, kLargestStep);
         if (ended_ || want <= 0)
             return;
-        qsizetype taken = 0;
-        if (!last_.null) {
-            // Words of the same key after the last one read: few, and all of them.
-            Statement st = db_->prepare(sameKeySql_);
-            st.bindText(1, QByteArrayView(last_.key));
-            st.bindText(2, QByteArrayView(last_.word));
-            const SortPos from = last_;
-            while (taken < want && st.step()) {
-                const QByteArrayView word = st.bytes(1);
-                const qint64 id = st.int64(0);
-                if (word == QByteArrayView(from.word) && id <= from.rowid)
-                    continue;
-                take(id);
-                last_.word = word.toByteArray();
-                last_.rowid = id;
-                ++taken;
-            }
-        }
+        qsizetype taken = readSameKey(want);
         if (taken == want)
             return;
         Statement st = db_->prepare(last_.null ? firstSql_ : afterSql_);
@@ -470,6 +461,62 @@ private:
                     countMemo() = {db_, table_, version, changes, total_};
             }
         }
+    }
+
+    // Words of the same key after the last one read: few, and all of them
+    // up to want. Returns how many were read.
+    qsizetype readSameKey(qsizetype want) {
+        qsizetype taken = 0;
+        if (last_.null)
+            return taken;
+        Statement st = db_->prepare(sameKeySql_);
+        st.bindText(1, QByteArrayView(last_.key));
+        st.bindText(2, QByteArrayView(last_.word));
+        const SortPos from = last_;
+        while (taken < want && st.step()) {
+            const QByteArrayView word = st.bytes(1);
+            const qint64 id = st.int64(0);
+            if (word == QByteArrayView(from.word) && id <= from.rowid)
+                continue;
+            take(id);
+            last_.word = word.toByteArray();
+            last_.rowid = id;
+            ++taken;
+        }
+        return taken;
+    }
+
+    // A jump's read-on: every row whose key sorts before prefix, stepped
+    // through by one statement, as fast as the engine walks its index,
+    // rather than in the idle reading's doubling steps.
+    void readBelow(const QByteArray& prefix) {
+        if (!blanksRead_)
+            readStep(false);
+        if (ended_ || complete() || (!last_.null && !(last_.key < prefix)))
+            return;
+        qsizetype left = counted_ ? total_ - ids_.size() : std::numeric_limits<qsizetype>::max();
+        left -= readSameKey(left);
+        if (left <= 0)
+            return;
+        Statement st = db_->prepare(last_.null ? belowFirstSql_ : belowSql_);
+        int n = 1;
+        if (!last_.null)
+            st.bindText(n++, QByteArrayView(last_.key));
+        st.bindText(n, QByteArrayView(prefix));
+        qint64 lastId = kNoRow;
+        std::string lastWord; // reused: no allocation a row
+        while (left > 0 && st.step()) {
+            lastId = st.int64(0);
+            const QByteArrayView word = st.bytes(1);
+            lastWord.assign(word.data(), size_t(word.size()));
+            take(lastId);
+            --left;
+        }
+        if (lastId == kNoRow)
+            return;
+        // The next step goes on from the last row read.
+        const QString w = QString::fromUtf8(lastWord.data(), qsizetype(lastWord.size()));
+        last_ = SortPos{false, false, sortKey(w), w.toUtf8(), lastId};
     }
 
     void take(qint64 id) {
@@ -529,7 +576,7 @@ private:
     QString table_;
     QStringList quotedFields_;
     QString rowSql_, wordSql_;
-    QString countSql_, blankSql_, firstSql_, sameKeySql_, afterSql_;
+    QString countSql_, blankSql_, firstSql_, sameKeySql_, afterSql_, belowFirstSql_, belowSql_;
     int word_ = -1;
     RowOrder ids_;                // the first rows of the order, as far as read
     mutable qsizetype total_ = 0; // the rows counted: ids_ and those not read yet
