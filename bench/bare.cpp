@@ -148,16 +148,10 @@ Answer bareList(Bare& b, const QString& sql, const QList<QPair<QString, QString>
 }
 
 QString bareWordSql(const QString& searchText, QList<QPair<QString, QString>>& params) {
-    const store::SearchStatement st = store::searchStatement(searchText, store::ByWord);
     // The same key range and LIKE, written plainly over the covering index.
-    QString where = QStringLiteral("lower(Kelime) LIKE :p");
-    for (const auto& [name, value] : st.params) {
-        if (name == QLatin1String(":lo"))
-            where = QStringLiteral("%1 >= :lo AND %1 < :hi AND ").arg(store::sortKeySql()) + where;
-    }
+    const store::SearchStatement st = store::searchStatement(searchText, store::ByWord);
     params = st.params;
-    return QStringLiteral("SELECT rowid, Kelime FROM lekvor_tablo WHERE %1 ORDER BY %2")
-        .arg(where, store::orderBySql());
+    return st.sqlSelecting(QStringLiteral("rowid, Kelime"));
 }
 
 Answer bareWordSearch(Bare& b, const QString& searchText) {

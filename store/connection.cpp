@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace store {
@@ -15,6 +16,7 @@ struct Connection::Impl {
     QString path;
     QHash<QString, sqlite3_stmt*> cache;
     QSet<sqlite3_stmt*> inUse;
+    RowWriteHook rowWritten;
 };
 
 Connection::Connection(const QString& file, Mode mode) : d(std::make_unique<Impl>()) {
@@ -53,6 +55,30 @@ QString Connection::filePath() const {
 }
 bool Connection::readOnly() const {
     return sqlite3_db_readonly(d->db, "main") == 1;
+}
+
+qint64 Connection::totalChanges() const {
+    return sqlite3_total_changes64(d->db);
+}
+
+qint64 Connection::dataVersion() {
+    Statement st = prepare(QStringLiteral("PRAGMA data_version"));
+    return st.step() ? st.int64(0) : -1;
+}
+
+void Connection::onRowWritten(RowWriteHook hook) {
+    d->rowWritten = std::move(hook);
+    if (!d->rowWritten) {
+        sqlite3_update_hook(d->db, nullptr, nullptr);
+        return;
+    }
+    sqlite3_update_hook(
+        d->db,
+        [](void* impl, int, const char* database, const char* table, sqlite3_int64 rowid) {
+            if (std::strcmp(database, "main") == 0)
+                static_cast<Impl*>(impl)->rowWritten(table, rowid);
+        },
+        d.get());
 }
 
 void Connection::exec(const QString& sql) {

@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringView>
 #include <QVariant>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -49,6 +51,16 @@ public:
     Statement prepare(const QString& sql);
     // A statement prepared for one use only (the search view's own text).
     Statement prepareOnce(const QString& sql);
+
+    // Rows this connection has written since it opened.
+    qint64 totalChanges() const;
+    // Moves whenever another connection commits to the file.
+    qint64 dataVersion();
+    // Called with the table and rowid of each row of the main database this
+    // connection inserts, updates or deletes, before the engine goes on; an
+    // empty function stops it. It must not use the connection.
+    using RowWriteHook = std::function<void(std::string_view table, qint64 rowid)>;
+    void onRowWritten(RowWriteHook hook);
 
     // The engine's text of the last failure, with what it leaves unsaid.
     QString message() const;

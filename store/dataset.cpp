@@ -463,7 +463,7 @@ void Query::setSql(const QString& sql) {
     close();
     d->sql = sql;
     d->params.clear();
-    d->plan = {};
+    d->searchPlan.reset();
 }
 
 QString Query::sql() const {
@@ -484,15 +484,15 @@ void Query::setParam(const QString& name, const QString& text) {
     d->params.append({name, text});
 }
 
-void Query::setOrderPlan(const OrderPlan& plan) {
+void Query::setSearchPlan(std::shared_ptr<const SearchPlan> plan) {
     close();
-    d->plan = plan;
+    d->searchPlan = std::move(plan);
 }
 
 void Query::openCursor() {
     if (d->sql.trimmed().isEmpty())
         throw DatasetError(name(), kNoSql);
-    d->rows = openQueryRows(d->databaseName, d->sql, d->params, d->plan);
+    d->rows = openQueryRows(d->databaseName, d->sql, d->params, d->searchPlan);
 }
 
 // --- Table

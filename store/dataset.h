@@ -34,6 +34,7 @@
 namespace store {
 
 class Database;
+struct SearchPlan;
 
 enum class State { Inactive, Browse, Edit, Insert };
 
@@ -187,26 +188,10 @@ public:
     // setSql() forgets the bindings. A parameter left unbound is NULL.
     void setParam(const QString& name, const QString& text);
 
-    // Another way to the statement's own answer, for a statement that
-    // selects rowids only and whose engine sort of a large answer costs
-    // more than the search. filterSql selects the same rowids in any order
-    // (with the same parameters). Up to walkAbove of them, sortSql puts them
-    // in order (its ?1 is bound to them as a JSON array); past that, they
-    // are taken in the order in which orderSql lists every rowid of the
-    // table. Without filterSql, the answer is orderSql's. orderSql's answer
-    // must follow from the table alone: it is kept while the file stays as
-    // it was. containsText, when set, is a text whose meaning search
-    // ("Anlam1 LIKE '%text%' OR Anlam2 LIKE '%text%'") filterSql is: its
-    // rows are then found in the connection's folded meanings when it holds
-    // them. setSql() forgets the plan.
-    struct OrderPlan {
-        QString filterSql;
-        QString sortSql;
-        QString orderSql;
-        qint64 walkAbove = 0;
-        QString containsText = {};
-    };
-    void setOrderPlan(const OrderPlan& plan);
+    // The search that gives the statement's answer another way, for a
+    // statement of rowids only (searchplan.h): its rowids are the rows.
+    // setSql() forgets it.
+    void setSearchPlan(std::shared_ptr<const SearchPlan> plan);
 
 protected:
     void openCursor() override;

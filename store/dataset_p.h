@@ -72,7 +72,7 @@ QVariantList cachedRow(QCache<qint64, QVariantList>& cache, qint64 id, qsizetype
 
 std::unique_ptr<RowSource> openQueryRows(const QString& directory, const QString& sql,
                                          const QList<QPair<QString, QString>>& params,
-                                         const Query::OrderPlan& plan);
+                                         std::shared_ptr<const SearchPlan> plan);
 std::unique_ptr<RowSource> openTableRows(const QString& directory, const QString& table,
                                          const QString& index);
 
@@ -95,7 +95,7 @@ struct Dataset::Impl {
     // Query settings.
     QString sql;
     QList<QPair<QString, QString>> params;
-    Query::OrderPlan plan;
+    std::shared_ptr<const SearchPlan> searchPlan;
     // Table settings.
     QString tableName;
     QString indexName;

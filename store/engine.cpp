@@ -1,17 +1,15 @@
 #include "engine.h"
 
-#include "meanings.h"
 #include "paradox/paradoxreader.h"
 #include "schema.h"
+#include "searchplan.h"
 #include "textrules.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <cstring>
 #include <map>
-#include <sqlite3.h>
 
 namespace store {
 
@@ -19,29 +17,7 @@ struct Database::Impl {
     QString directory;
     std::map<int, WriteWatcher> watchers;
     int nextWatcher = 1;
-
-    struct Kept {
-        qint64 dataVersion = -1;
-        qint64 changes = -1;
-        std::shared_ptr<const std::vector<qint64>> rowids;
-    };
-    QHash<QString, Kept> kept;
-
-    // The folded meanings, and the state of the file they were read in.
-    sqlite3* db = nullptr;
-    std::unique_ptr<FoldedMeanings> meanings;
-    bool meaningsTooLarge = false;
-    qint64 meaningsVersion = -1;
-    qint64 meaningsChanges = -1;
-    std::vector<qint64> touched; // rows of the word table this connection wrote since
-    bool touchedMany = false;
-    // A read of the meanings begun ahead, and the state of the file it began in.
-    std::unique_ptr<FoldedMeanings> pending;
-    qint64 pendingVersion = -1;
-    qint64 pendingChanges = -1;
-
-    qint64 dataVersion();
-    bool readAhead(qint64 version, int milliseconds);
+    std::unique_ptr<SearchCaches> searchCaches;
 };
 
 namespace {
@@ -73,24 +49,7 @@ Database::Database(const QString& directory)
     : Connection(directoryKey(directory) + QLatin1Char('/') + QLatin1String(kTableFile)),
       d(std::make_unique<Impl>()) {
     d->directory = directoryKey(directory);
-    d->db = handle();
     registerTextRules(handle());
-    // Notes the rows of the word table this connection writes, so that what
-    // is held of them can be read again.
-    sqlite3_update_hook(
-        handle(),
-        [](void* impl, int, const char* database, const char* table, sqlite3_int64 rowid) {
-            auto* i = static_cast<Impl*>(impl);
-            if ((!i->meanings && !i->pending) || std::strcmp(database, "main") != 0 ||
-                sqlite3_stricmp(table, kTableName) != 0)
-                return;
-            if (i->touched.size() >= 4096)
-                i->touchedMany = true;
-            else
-                i->touched.push_back(rowid);
-        },
-        d.get());
-
     // The file is read lazily: this is where "not a database" shows. The
     // previous dictionary program's table under our name gets a message
     // that says what to do about it.
@@ -140,116 +99,10 @@ void Database::unwatchWrites(int id) {
     d->watchers.erase(id);
 }
 
-qint64 Database::Impl::dataVersion() {
-    sqlite3_stmt* st = nullptr;
-    qint64 version = -1;
-    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        version = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return version;
-}
-
-std::shared_ptr<const std::vector<qint64>> Database::keptRowidsIfCurrent(const QString& sql) {
-    const auto it = d->kept.constFind(sql);
-    if (it == d->kept.cend() || !it->rowids)
-        return nullptr;
-    if (it->dataVersion != d->dataVersion() || it->changes != sqlite3_total_changes64(handle()))
-        return nullptr;
-    return it->rowids;
-}
-
-bool Database::readFoldedMeaningsAhead(int milliseconds) {
-    return d->readAhead(d->dataVersion(), milliseconds);
-}
-
-// Another program's commit moves data_version (version is the file's now): a
-// read begun before it starts again. Our own writes meanwhile are noted as
-// touched rows.
-bool Database::Impl::readAhead(qint64 version, int milliseconds) {
-    if ((meanings || meaningsTooLarge) && version == meaningsVersion)
-        return true;
-    try {
-        if (!pending || pendingVersion != version) {
-            pending.reset();
-            touched.clear();
-            touchedMany = false;
-            const qint64 changes = sqlite3_total_changes64(db);
-            const qint64 estimate = FoldedMeanings::estimateBytes(db);
-            if (estimate < 0 || estimate > kFoldedMeaningsBudget) {
-                meanings.reset();
-                meaningsTooLarge = true;
-                meaningsVersion = version;
-                meaningsChanges = changes;
-                return true;
-            }
-            pending = std::make_unique<FoldedMeanings>();
-            pending->begin(db, estimate);
-            pendingVersion = version;
-            pendingChanges = changes;
-        }
-        if (!pending->readMore(db, milliseconds))
-            return false;
-        meanings = std::move(pending);
-        meaningsTooLarge = false;
-        meaningsVersion = pendingVersion;
-        meaningsChanges = pendingChanges;
-    } catch (const Error&) {
-        // The search falls back to the engine, which reports what is wrong.
-        pending.reset();
-        meanings.reset();
-        meaningsTooLarge = false;
-        meaningsVersion = -1;
-    }
-    return true;
-}
-
-const FoldedMeanings* Database::foldedMeanings() {
-    const qint64 version = d->dataVersion();
-    d->readAhead(version, -1);
-    const qint64 changes = sqlite3_total_changes64(handle());
-    if (version != d->meaningsVersion || d->meaningsTooLarge) {
-        // A few words more or less do not change that verdict.
-        d->meaningsChanges = changes;
-        return nullptr;
-    }
-    if (changes == d->meaningsChanges)
-        return d->meanings.get();
-    // Our own writes since: the rows are known.
-    bool updated = false;
-    try {
-        updated =
-            !d->touchedMany && !d->touched.empty() && d->meanings->update(handle(), d->touched);
-    } catch (const Error&) {
-        updated = false;
-    }
-    d->touched.clear();
-    d->touchedMany = false;
-    if (updated) {
-        d->meaningsChanges = changes;
-        return d->meanings.get();
-    }
-    // Too much changed: everything is read again.
-    d->meanings.reset();
-    d->meaningsVersion = -1;
-    d->readAhead(version, -1);
-    return version == d->meaningsVersion ? d->meanings.get() : nullptr;
-}
-
-std::shared_ptr<const std::vector<qint64>> Database::keptRowids(const QString& sql) {
-    // Another program's commit moves data_version, a write of ours the
-    // connection's count of changes.
-    const qint64 version = d->dataVersion();
-    const qint64 changes = sqlite3_total_changes64(handle());
-    Impl::Kept& k = d->kept[sql];
-    if (k.rowids && k.dataVersion == version && k.changes == changes)
-        return k.rowids;
-    auto rowids = std::make_shared<std::vector<qint64>>();
-    Statement st = prepare(sql);
-    while (st.step())
-        rowids->push_back(st.int64(0));
-    k = {version, changes, std::move(rowids)};
-    return k.rowids;
+SearchCaches& Database::searchCaches() {
+    if (!d->searchCaches)
+        d->searchCaches = std::make_unique<SearchCaches>(*this);
+    return *d->searchCaches;
 }
 
 void Database::aboutToWrite(qint64 rowid) {

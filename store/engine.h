@@ -12,15 +12,10 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace store {
 
-class FoldedMeanings;
-
-// The most memory the folded meanings may take (meanings.h); a larger table
-// is searched through its meaning index instead.
-inline constexpr qint64 kFoldedMeaningsBudget = qint64(160) << 20;
+class SearchCaches;
 
 class Database : public Connection {
 public:
@@ -34,25 +29,8 @@ public:
 
     ~Database();
 
-    // The rowids a select of rowids only lists, kept while the file stays
-    // as it was (no write on this connection, no other program's commit),
-    // for statements whose answer follows from the table alone, such as the
-    // whole table in the program's order.
-    std::shared_ptr<const std::vector<qint64>> keptRowids(const QString& sql);
-    // The same, but only when they are kept and still hold: null otherwise.
-    std::shared_ptr<const std::vector<qint64>> keptRowidsIfCurrent(const QString& sql);
-
-    // Both meanings of every word folded as LIKE folds them (meanings.h),
-    // read at the first call and then kept while the file stays as it was;
-    // this connection's own writes are read again row by row. Null when
-    // they would take more than kFoldedMeaningsBudget (judged once for each
-    // state of the file) or cannot be read. Valid until the next call.
-    const FoldedMeanings* foldedMeanings();
-    // Reads the folded meanings ahead, for about the given time, so that the
-    // first meaning search finds them read: true when nothing is left to
-    // read (read, judged too large, or unreadable). For idle time; a read
-    // begun here goes on where it stopped while the file stays as it was.
-    bool readFoldedMeaningsAhead(int milliseconds);
+    // What the searches of this connection keep between them (searchplan.h).
+    SearchCaches& searchCaches();
 
     // Our own writes: called with a row's rowid just before this program
     // changes or deletes it, so that open results can keep what they showed.

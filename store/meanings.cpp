@@ -1,6 +1,6 @@
 #include "meanings.h"
 
-#include "error.h"
+#include "connection.h"
 #include "schema.h"
 #include "textrules.h"
 
@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <sqlite3.h>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -37,30 +36,12 @@ void preferLargePages([[maybe_unused]] const void* begin, [[maybe_unused]] size_
 #endif
 }
 
-struct Stmt {
-    sqlite3* db;
-    sqlite3_stmt* st = nullptr;
-    Stmt(sqlite3* d, const QString& sql) : db(d) {
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
-            throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
-    }
-    ~Stmt() { sqlite3_finalize(st); }
-    bool step() {
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
-        return false;
-    }
-    // A field as LIKE reads it; NULL never matches, and neither does an
-    // empty text a needle of one letter or more.
-    std::string_view text(int column) const {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-        return p ? std::string_view(p, size_t(sqlite3_column_bytes(st, column)))
-                 : std::string_view();
-    }
-};
+// A field as LIKE reads it; NULL never matches, and neither does an empty
+// text a needle of one letter or more.
+std::string_view field(const Statement& st, int column) {
+    const QByteArrayView b = st.bytes(column);
+    return {b.data(), size_t(b.size())};
+}
 
 // The first place in [p, end) where n begins, or end. Compares the first and
 // last byte of n sixteen places at a time, then the rest where both agree.
@@ -114,30 +95,34 @@ std::optional<FoldedMeanings::Needle> FoldedMeanings::needle(const QString& sear
     return n;
 }
 
-qint64 FoldedMeanings::estimateBytes(sqlite3* db) {
+qint64 FoldedMeanings::estimateBytes(Connection& db) {
     try {
         const QString table = QLatin1String(kTableName);
-        Stmt range(db, QStringLiteral("SELECT min(rowid), max(rowid) FROM %1").arg(table));
-        if (!range.step())
-            return 0;
-        const qint64 low = sqlite3_column_int64(range.st, 0);
-        const qint64 high = sqlite3_column_int64(range.st, 1);
-        if (high < low || sqlite3_column_type(range.st, 0) == SQLITE_NULL)
+        qint64 low = 0, high = 0;
+        {
+            Statement range =
+                db.prepare(QStringLiteral("SELECT min(rowid), max(rowid) FROM %1").arg(table));
+            if (!range.step() || range.value(0).isNull())
+                return 0;
+            low = range.int64(0);
+            high = range.int64(1);
+        }
+        if (high < low)
             return 0;
         // Rows a span of rowids apart, their meanings' length, times the span.
         constexpr qint64 kSample = 256;
         const qint64 stride = qMax<qint64>(1, (high - low + 1) / kSample);
-        Stmt row(db, QStringLiteral("SELECT length(CAST(Anlam1 AS BLOB)), "
-                                    "length(CAST(Anlam2 AS BLOB)), rowid FROM %1 WHERE rowid >= ?1 "
-                                    "ORDER BY rowid LIMIT 1")
-                         .arg(table));
+        Statement row = db.prepare(
+            QStringLiteral("SELECT length(CAST(Anlam1 AS BLOB)), length(CAST(Anlam2 AS BLOB)), "
+                           "rowid FROM %1 WHERE rowid >= ?1 ORDER BY rowid LIMIT 1")
+                .arg(table));
         qint64 bytes = 0, rows = 0;
         for (qint64 at = low; at <= high; at += stride) {
-            sqlite3_reset(row.st);
-            sqlite3_bind_int64(row.st, 1, at);
+            row.reset();
+            row.bind(1, at);
             if (!row.step())
                 break;
-            bytes += sqlite3_column_int64(row.st, 0) + sqlite3_column_int64(row.st, 1) + 2;
+            bytes += row.int64(0) + row.int64(1) + 2;
             ++rows;
         }
         if (rows == 0)
@@ -200,17 +185,17 @@ void FoldedMeanings::Block::collect(const Needle& needle, std::vector<qint64>& o
     }
 }
 
-void FoldedMeanings::begin(sqlite3* db, qint64 expectedBytes) {
+void FoldedMeanings::begin(Connection& db, qint64 expectedBytes) {
     main_ = {};
     tail_ = {};
     next_ = std::numeric_limits<qint64>::min();
     complete_ = false;
     // Room made once: growing by copying would hold two copies at a time.
     // Room reserved but never written takes no memory.
-    Stmt range(db, QStringLiteral("SELECT max(rowid) - min(rowid) + 1 FROM %1")
-                       .arg(QLatin1String(kTableName)));
-    if (range.step() && sqlite3_column_int64(range.st, 0) > 0) {
-        const auto rows = size_t(sqlite3_column_int64(range.st, 0));
+    Statement range = db.prepare(QStringLiteral("SELECT max(rowid) - min(rowid) + 1 FROM %1")
+                                     .arg(QLatin1String(kTableName)));
+    if (range.step() && range.int64(0) > 0) {
+        const auto rows = size_t(range.int64(0));
         main_.start.reserve(rows);
         main_.rowid.reserve(rows);
     }
@@ -220,22 +205,22 @@ void FoldedMeanings::begin(sqlite3* db, qint64 expectedBytes) {
     }
 }
 
-bool FoldedMeanings::readMore(sqlite3* db, qint64 milliseconds) {
+bool FoldedMeanings::readMore(Connection& db, qint64 milliseconds) {
     QElapsedTimer timer;
     timer.start();
-    // A statement of its own each time: none stays pending between steps.
-    Stmt rows(db, QStringLiteral("SELECT rowid, Anlam1, Anlam2 FROM %1 WHERE rowid >= ?1 "
-                                 "ORDER BY rowid")
-                      .arg(QLatin1String(kTableName)));
-    sqlite3_bind_int64(rows.st, 1, next_);
+    // Reset when it goes away: none stays pending between steps.
+    Statement rows = db.prepare(QStringLiteral("SELECT rowid, Anlam1, Anlam2 FROM %1 WHERE "
+                                               "rowid >= ?1 ORDER BY rowid")
+                                    .arg(QLatin1String(kTableName)));
+    rows.bind(1, next_);
     for (int n = 1; !complete_; ++n) {
         if (!rows.step()) {
             complete_ = true;
             break;
         }
-        const qint64 id = sqlite3_column_int64(rows.st, 0);
-        const std::string_view a1 = rows.text(1);
-        const std::string_view a2 = rows.text(2);
+        const qint64 id = rows.int64(0);
+        const std::string_view a1 = field(rows, 1);
+        const std::string_view a2 = field(rows, 2);
         main_.add(id, a1.data(), a1.size(), a2.data(), a2.size());
         if (main_.text.size() > 0xF0000000u)
             throw Error(QStringLiteral("the meanings are too large to hold in memory"));
@@ -247,9 +232,9 @@ bool FoldedMeanings::readMore(sqlite3* db, qint64 milliseconds) {
     return complete_;
 }
 
-bool FoldedMeanings::update(sqlite3* db, const std::vector<qint64>& rowids) {
-    Stmt row(db, QStringLiteral("SELECT Anlam1, Anlam2 FROM %1 WHERE rowid = ?1")
-                     .arg(QLatin1String(kTableName)));
+bool FoldedMeanings::update(Connection& db, const std::vector<qint64>& rowids) {
+    Statement row = db.prepare(QStringLiteral("SELECT Anlam1, Anlam2 FROM %1 WHERE rowid = ?1")
+                                   .arg(QLatin1String(kTableName)));
     for (const qint64 id : rowids) {
         const auto it = std::lower_bound(main_.rowid.begin(), main_.rowid.end(), id);
         if (it != main_.rowid.end() && *it == id)
@@ -258,11 +243,11 @@ bool FoldedMeanings::update(sqlite3* db, const std::vector<qint64>& rowids) {
             if (tail_.rowid[i] == id)
                 tail_.kill(i);
         }
-        sqlite3_reset(row.st);
-        sqlite3_bind_int64(row.st, 1, id);
+        row.reset();
+        row.bind(1, id);
         if (row.step()) {
-            const std::string_view a1 = row.text(0);
-            const std::string_view a2 = row.text(1);
+            const std::string_view a1 = field(row, 0);
+            const std::string_view a2 = field(row, 1);
             tail_.add(id, a1.data(), a1.size(), a2.data(), a2.size());
         }
     }

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
-
 namespace store {
+
+class Connection;
 
 class FoldedMeanings {
 public:
@@ -32,18 +32,18 @@ public:
 
     // The number of bytes the meanings of the word table would take, from a
     // sample of its rows; -1 when the table cannot be read.
-    static qint64 estimateBytes(sqlite3* db);
+    static qint64 estimateBytes(Connection& db);
 
     // Reads the meanings of every row, in steps that fit idle time: begin()
     // makes room, readMore() reads the rows after those read so far for
     // about the given time (no limit when negative) and is true once every
     // row is in. The caller sees that the file stays as it was between the
     // steps. Throw store::Error.
-    void begin(sqlite3* db, qint64 expectedBytes);
-    bool readMore(sqlite3* db, qint64 milliseconds);
+    void begin(Connection& db, qint64 expectedBytes);
+    bool readMore(Connection& db, qint64 milliseconds);
     // Reads the given rows again (a row gone is dropped). False when enough
     // has changed that reading everything again is better.
-    bool update(sqlite3* db, const std::vector<qint64>& rowids);
+    bool update(Connection& db, const std::vector<qint64>& rowids);
 
     // The rowids whose Anlam1 or Anlam2 the needle matches, in no set order.
     std::vector<qint64> matching(const Needle& needle) const;

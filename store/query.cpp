@@ -1,12 +1,11 @@
 // The search view's rows: the answer set of one select, fixed when it runs.
 
 #include "dataset_p.h"
-#include "meanings.h"
 #include "schema.h"
+#include "searchplan.h"
 
 #include <QCache>
 #include <QHash>
-#include <algorithm>
 #include <vector>
 
 namespace store {
@@ -15,9 +14,9 @@ namespace {
 class QueryRows final : public RowSource {
 public:
     QueryRows(const QString& directory, const QString& sql,
-              const QList<QPair<QString, QString>>& params, const Query::OrderPlan& plan)
+              const QList<QPair<QString, QString>>& params, std::shared_ptr<const SearchPlan> plan)
         : db_(Database::open(directory)), directory_(directory), sql_(sql), params_(params),
-          plan_(plan) {
+          plan_(std::move(plan)) {
         run();
     }
 
@@ -96,16 +95,17 @@ private:
         std::vector<qint64> rowids;
         QList<QVariantList> rows;
         whole_.reset();
-        if (byRowid && columns == 1 && !plan_.orderSql.isEmpty() && plan_.filterSql.isEmpty()) {
-            if (const auto order = db_->keptRowidsIfCurrent(plan_.orderSql))
+        if (byRowid && columns == 1 && plan_ && !plan_->orderSql.isEmpty() &&
+            plan_->filterSql.isEmpty()) {
+            if (const auto order = db_->searchCaches().keptRowidsIfCurrent(plan_->orderSql))
                 kept = order;
             else
                 // The whole table in order, as the entry view reads it: a
                 // screenful and the count at once, the rest as it is asked
                 // for, whatever the table's size.
                 whole_ = openTableRows(directory_, QLatin1String(kTableFile), QString());
-        } else if (byRowid && columns == 1 && !plan_.filterSql.isEmpty()) {
-            rowids = plannedRowids();
+        } else if (byRowid && columns == 1 && plan_) {
+            kept = plan_->rowids(*db_);
         } else {
             while (st.step()) {
                 if (byRowid) {
@@ -131,73 +131,6 @@ private:
         cache_.clear();
         if (byRowid_ && !watch_)
             watch_ = db_->watchWrites([this](qint64 id) { pin(id); });
-    }
-
-    std::vector<qint64> filteredRowids() {
-        if (!plan_.containsText.isEmpty()) {
-            if (const auto needle = FoldedMeanings::needle(plan_.containsText)) {
-                if (const FoldedMeanings* meanings = db_->foldedMeanings())
-                    return meanings->matching(*needle);
-            }
-        }
-        Statement filter = db_->prepareOnce(plan_.filterSql);
-        for (const auto& [name, text] : params_)
-            filter.bind(name, text);
-        std::vector<qint64> found;
-        while (filter.step())
-            found.push_back(filter.int64(0));
-        return found;
-    }
-
-    std::vector<qint64> plannedRowids() {
-        std::vector<qint64> found = filteredRowids();
-        if (found.empty())
-            return found;
-        // A walk through an order already kept costs a few nanoseconds a
-        // word, the engine's sort a few microseconds a match.
-        auto kept = db_->keptRowidsIfCurrent(plan_.orderSql);
-        if ((!kept || found.size() * 500 < kept->size()) &&
-            qint64(found.size()) <= plan_.walkAbove) {
-            QByteArray list = "[";
-            for (const qint64 id : found)
-                list += QByteArray::number(id) + ',';
-            list.back() = ']';
-            Statement sort = db_->prepare(plan_.sortSql);
-            sort.bind(1, QString::fromLatin1(list));
-            std::vector<qint64> ordered;
-            ordered.reserve(found.size());
-            while (sort.step())
-                ordered.push_back(sort.int64(0));
-            return ordered;
-        }
-        // A walk through the index in order costs a few bytes a word, where
-        // the engine's sort of a large answer computes every sort key.
-        if (!kept)
-            kept = db_->keptRowids(plan_.orderSql);
-        const auto [lowest, highest] = std::minmax_element(found.begin(), found.end());
-        const qint64 low = *lowest;
-        const qint64 span = *highest - low + 1;
-        std::vector<bool> in;
-        if (span <= qint64(64) * qint64(found.size()) || span <= qint64(16) * qint64(kept->size()))
-            in.resize(size_t(span));
-        if (in.empty()) {
-            std::sort(found.begin(), found.end());
-        } else {
-            for (const qint64 id : found)
-                in[size_t(id - low)] = true;
-        }
-        const auto holds = [&](qint64 id) {
-            if (in.empty())
-                return std::binary_search(found.begin(), found.end(), id);
-            return id >= low && id - low < span && in[size_t(id - low)];
-        };
-        std::vector<qint64> ordered;
-        ordered.reserve(found.size());
-        for (const qint64 id : *kept) {
-            if (holds(id))
-                ordered.push_back(id);
-        }
-        return ordered;
     }
 
     QVariantList fetch(qint64 id) const {
@@ -226,7 +159,7 @@ private:
     std::unique_ptr<RowSource> whole_; // the whole table's order, read as asked
     QString sql_;
     QList<QPair<QString, QString>> params_;
-    Query::OrderPlan plan_;
+    std::shared_ptr<const SearchPlan> plan_;
     bool byRowid_ = false;
     QString fetchSql_;
     std::shared_ptr<const std::vector<qint64>> rowids_ =
@@ -241,8 +174,8 @@ private:
 
 std::unique_ptr<RowSource> openQueryRows(const QString& directory, const QString& sql,
                                          const QList<QPair<QString, QString>>& params,
-                                         const Query::OrderPlan& plan) {
-    return std::make_unique<QueryRows>(directory, sql, params, plan);
+                                         std::shared_ptr<const SearchPlan> plan) {
+    return std::make_unique<QueryRows>(directory, sql, params, std::move(plan));
 }
 
 } // namespace store

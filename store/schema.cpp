@@ -1,9 +1,10 @@
 #include "schema.h"
 
 #include "error.h"
+#include "textrules.h"
 
-#include <array>
 #include <sqlite3.h>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,44 +14,25 @@ namespace {
 const QString kMark = QString::fromUcs4(&kKeyMark, 1);
 
 // Each Turkish letter, capital or small, goes straight to its base letter
-// plus the mark (I and İ by hand, since they do not follow the ASCII rule);
-// â, î and û go to their plain letters, so that a word and its spelling
-// without the circumflex share a key and stand together, ordered by the
-// word itself (the plain one first: its letter's byte is the lower); the
-// other capitals A to Z are left to the NOCASE collation. One replace() per
-// letter form, twenty in all: the engine's parser allows only some 29
-// nested calls in an index's expression.
+// plus the mark (I and İ too, which do not follow the ASCII rule); â, î and
+// û go to their plain letters, so that a word and its spelling without the
+// circumflex share a key and stand together, ordered by the word itself
+// (the plain one first: its letter's byte is the lower); the other capitals
+// A to Z are left to the NOCASE collation. One replace() per letter form,
+// twenty in all, in the table's order: the engine's parser allows only some
+// 29 nested calls in an index's expression.
 //
 // Files made before the circumflex was folded have a key that kept â, î and
 // û apart, as their letters plus the mark (û plus two, apart from ü).
 std::vector<std::pair<QString, QString>> keySteps(bool circumflexApart) {
-    const std::array<std::pair<const char*, const char*>, 9> variants = {{
-        {"çÇ", "c"},
-        {"ğĞ", "g"},
-        {"ıI", "h"},
-        {"öÖ", "o"},
-        {"şŞ", "s"},
-        {"üÜ", "u"},
-        {"âÂ", "a"},
-        {"îÎ", "i"},
-        {"ûÛ", "u"},
-    }};
-    std::vector<std::pair<QString, QString>> steps = {
-        {QStringLiteral("İ"), QStringLiteral("i")},
-        // The Kelvin sign lower-cases to k, so LIKE takes it for k; the key
-        // must too, or a prefix range on "k" would miss such a word.
-        {QString(QChar(0x212A)), QStringLiteral("k")},
-    };
-    for (const auto& [letters, base] : variants) {
-        const QString forms = QString::fromUtf8(letters);
-        const bool circumflex = QStringLiteral("âîû").contains(forms[0]);
-        QString to = QString::fromUtf8(base);
-        if (!circumflex || circumflexApart)
-            to += kMark;
-        if (circumflexApart && forms[0] == QChar(u'û'))
-            to += kMark;
-        for (const QChar letter : forms)
-            steps.emplace_back(QString(letter), to);
+    std::vector<std::pair<QString, QString>> steps;
+    for (const Letter& l : kLetters) {
+        const int marks = circumflexApart ? l.earlierKeyMarks : l.keyMarks;
+        const QString to = QString(QChar(l.keyBase)) + kMark.repeated(marks);
+        for (const char16_t form : {l.small, l.capital}) {
+            if (QString(QChar(form)) != to) // i and k stand for themselves
+                steps.emplace_back(QString(QChar(form)), to);
+        }
     }
     return steps;
 }
@@ -60,22 +42,22 @@ const std::vector<std::pair<QString, QString>>& steps() {
     return s;
 }
 
-// The meaning index's own folding: the letters LIKE takes for i or k that
-// the trigram tokenizer's case folding does not, and the circumflexes LIKE
-// drops, which the tokenizer keeps.
+// The order the meaning index's steps were first written in. The folded
+// text does not depend on it, but the index's statements do, and the files
+// keep them: it must stay.
+constexpr char16_t kMeaningStepOrder[] = u"Iıİ\u212AâÂîÎûÛ";
+
+// The meaning index's own folding: the letters LIKE takes for a plain letter
+// (the dot of the i, the Kelvin sign, the circumflex), which the trigram
+// tokenizer's case folding keeps apart. Files made before circumflexes were
+// folded kept them.
 std::vector<std::pair<QString, QString>> meaningSteps(bool circumflexKept) {
-    std::vector<std::pair<QString, QString>> s = {
-        {QStringLiteral("I"), QStringLiteral("i")},
-        {QStringLiteral("ı"), QStringLiteral("i")},
-        {QStringLiteral("İ"), QStringLiteral("i")},
-        {QString(QChar(0x212A)), QStringLiteral("k")},
-    };
-    if (!circumflexKept) {
-        for (const char* letters : {"âÂa", "îÎi", "ûÛu"}) {
-            const QString l = QString::fromUtf8(letters);
-            s.emplace_back(l.sliced(0, 1), l.sliced(2, 1));
-            s.emplace_back(l.sliced(1, 1), l.sliced(2, 1));
-        }
+    std::vector<std::pair<QString, QString>> s;
+    for (const char16_t form : std::u16string_view(kMeaningStepOrder)) {
+        const Letter* l = letterOf(form);
+        const bool circumflex = l->keyMarks != l->earlierKeyMarks;
+        if (l->likePlain && form != l->plain && !(circumflexKept && circumflex))
+            s.emplace_back(QString(QChar(form)), QString(QChar(l->plain)));
     }
     return s;
 }
@@ -162,23 +144,31 @@ QStringList meaningIndexSql(const Steps& steps) {
 // triggers, as they stand in sqlite_schema.
 constexpr int kMeaningObjects = 4;
 
-// The text of an object in sqlite_schema, or a null string.
+// The text of an object in sqlite_schema, or a null string. A file that
+// cannot be read is an error, not a file without the object: taken for one,
+// it would be searched without its indexes, or made again over them.
 QString schemaSql(sqlite3* db, const char* type, const QString& name) {
     sqlite3_stmt* st = nullptr;
+    const auto fail = [&] {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        throw Error(message);
+    };
     if (sqlite3_prepare_v2(db,
                            "SELECT sql FROM sqlite_schema WHERE type = ?1 AND name = ?2 "
                            "COLLATE NOCASE",
-                           -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return {};
-    }
+                           -1, &st, nullptr) != SQLITE_OK)
+        fail();
     const QByteArray n = name.toUtf8();
     sqlite3_bind_text(st, 1, type, -1, SQLITE_STATIC);
     sqlite3_bind_text(st, 2, n.constData(), int(n.size()), SQLITE_TRANSIENT);
     QString sql;
-    if (sqlite3_step(st) == SQLITE_ROW) {
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         sql = text ? QString::fromUtf8(text, sqlite3_column_bytes(st, 0)) : QStringLiteral("");
+    } else if (rc != SQLITE_DONE) {
+        fail();
     }
     sqlite3_finalize(st);
     return sql;
@@ -253,12 +243,26 @@ QString meaningFold(const QString& text) {
 }
 
 bool meaningFoldsLikeLike(char32_t c) {
-    // ASCII and the Turkish letters, capital or small: the index folds
-    // their case by the same simple mapping LIKE uses. Other scripts are
-    // left to the full scan rather than trusted to agree.
-    static const QString letters = QStringLiteral("çÇğĞıİöÖşŞüÜâÂîÎûÛ");
-    return (c > 0 && c < 0x80) || c == 0x212A ||
-           (c <= 0xFFFF && letters.contains(QChar(char16_t(c))));
+    // ASCII and the table's letters, capital or small: the index folds
+    // their case by the same simple mapping LIKE uses, and meaningFold the
+    // rest. Other scripts are left to the full scan rather than trusted to
+    // agree.
+    return (c > 0 && c < 0x80) || letterOf(c);
+}
+
+bool likeTakesForI(char32_t c) {
+    const Letter* l = letterOf(c);
+    return c == U'i' || c == U'I' || (l && l->likePlain && l->plain == u'i');
+}
+
+bool keyFoldsLikeLike(char32_t c) {
+    if (likeTakesForI(c))
+        return false;
+    if (c < 0x80)
+        return true;
+    // A letter of its own to both, or its plain letter to both.
+    const Letter* l = letterOf(c);
+    return l && (!l->likePlain || (l->keyBase == l->plain && l->keyMarks == 0));
 }
 
 QStringList createMeaningIndexSql() {

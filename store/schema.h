@@ -13,6 +13,14 @@
 // column, the word itself, puts the plain spelling first. I becomes ı's key,
 // İ becomes i, and the Kelvin sign k, as the engine's lower() has it; NOCASE
 // folds the other capitals A to Z.
+//
+// The functions below that take the engine's bare handle do so on purpose:
+// the files they make and check are opened by the program, the data
+// command, the benchmarks' table maker and the tests, each its own way (the
+// tests with the bare C API, to see a file as another program would), and a
+// Connection cannot take over a handle it did not open. They fail as the
+// layer does, with the engine's own text: a schema that cannot be read
+// throws store::Error, never reads as an index missing.
 #pragma once
 
 #include <QString>
@@ -51,6 +59,14 @@ QString orderBySql();
 // differs from the engine's above U+FFFF. Bound as a parameter it compares
 // with sortKeySql() as the engine compares two keys.
 QByteArray sortKey(const QString& text);
+
+// True when the key folds c as LIKE folds it: the letters LIKE takes for c
+// are the letters with c's key, so a key range can stand for it. Letters
+// beyond the table are left out rather than trusted to agree.
+bool keyFoldsLikeLike(char32_t c);
+// The letters LIKE takes for i (i, I, ı, İ, î, Î): one letter to LIKE, two
+// to the key, ı's (h + mark) just below i's.
+bool likeTakesForI(char32_t c);
 
 // The character appended to a base letter to make its Turkish variant.
 inline constexpr char32_t kKeyMark = 0x10FFFF;

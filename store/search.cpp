@@ -4,6 +4,7 @@
 #include "engine.h"
 #include "meanings.h"
 #include "schema.h"
+#include "searchplan.h"
 
 #include <QSet>
 #include <limits>
@@ -11,17 +12,6 @@
 
 namespace store {
 namespace {
-
-// Letters beyond ASCII whose key folds exactly as LIKE folds them.
-bool keyFoldsLikeLike(char32_t c) {
-    static const QString letters = QStringLiteral("çÇğĞöÖşŞüÜâÂîÎûÛ");
-    return c < 0x80 || (c <= 0xFFFF && letters.contains(QChar(char16_t(c))));
-}
-
-// The letters LIKE takes for i (î and Î drop their circumflex to it).
-bool isAnyI(char32_t c) {
-    return c == U'i' || c == U'I' || c == 0x131 || c == 0x130 || c == U'î' || c == U'Î';
-}
 
 const QString kMark = QString::fromUcs4(&kKeyMark, 1);
 
@@ -117,7 +107,7 @@ MeaningPlan planMeaningSearch(Database& db, const SearchStatement& statement, Se
     }
 
     if (way.find != SearchWay::Scan && way.find != SearchWay::Index &&
-        FoldedMeanings::needle(statement.text) && db.foldedMeanings()) {
+        FoldedMeanings::needle(statement.text) && db.searchCaches().foldedMeanings()) {
         plan.inMemory = true;
         return plan;
     }
@@ -176,7 +166,7 @@ SearchStatement searchStatement(const QString& searchText, SearchMode mode) {
         // NOCASE stops comparing at a NUL, so the range must end before it.
         if (c == U'%' || c == U'_' || c == 0)
             break;
-        if (isAnyI(c)) {
+        if (likeTakesForI(c)) {
             high = low + QStringLiteral("i") + kMark;
             low += QStringLiteral("h") + kMark;
             break;
@@ -198,6 +188,13 @@ SearchStatement searchStatement(const QString& searchText, SearchMode mode) {
     return s;
 }
 
+QString SearchStatement::sqlSelecting(const QString& columns) const {
+    // Every statement here begins so.
+    static const QString rowid = QStringLiteral("SELECT rowid ");
+    Q_ASSERT(sql.startsWith(rowid));
+    return QStringLiteral("SELECT ") + columns + QLatin1Char(' ') + sql.mid(rowid.size());
+}
+
 void setSearchStatement(Query& query, const SearchStatement& statement, SearchWay way) {
     query.clearSql();
     if (statement.kind != SearchStatement::Meaning) {
@@ -208,7 +205,7 @@ void setSearchStatement(Query& query, const SearchStatement& statement, SearchWa
         // stays as it was: "*" again, and the walk of a large meaning
         // answer, then cost no reading of the index.
         if (statement.kind == SearchStatement::All)
-            query.setOrderPlan({{}, {}, statement.sql, 0});
+            query.setSearchPlan(std::make_shared<SearchPlan>(SearchPlan{{}, {}, statement.sql, 0}));
         return;
     }
     MeaningPlan plan;
@@ -221,27 +218,30 @@ void setSearchStatement(Query& query, const SearchStatement& statement, SearchWa
     }
     // A file without the meaning index (the stock shell's, say) is scanned.
     query.setSql(plan.indexed ? statement.sql : meaningScanSql());
+    QList<QPair<QString, QString>> params;
     for (const auto& [name, value] : statement.params) {
-        if (plan.indexed || name != QLatin1String(":m"))
+        if (plan.indexed || name != QLatin1String(":m")) {
             query.setParam(name, value);
+            params.append({name, value});
+        }
     }
     if (planned) {
         const QString order = QStringLiteral(" ORDER BY ") + orderBySql();
         // In memory, or else (the file changed meanwhile and the meanings
         // grew too large) by the engine as planned.
-        query.setOrderPlan(
-            {meaningFilterSql(plan.indexed),
-             QStringLiteral("SELECT rowid FROM lekvor_tablo WHERE rowid IN (SELECT value FROM "
-                            "json_each(?1))") +
-                 order,
-             QStringLiteral("SELECT rowid FROM lekvor_tablo") + order, plan.walkAbove,
-             plan.inMemory ? statement.text : QString()});
+        query.setSearchPlan(std::make_shared<SearchPlan>(SearchPlan{
+            meaningFilterSql(plan.indexed),
+            QStringLiteral("SELECT rowid FROM lekvor_tablo WHERE rowid IN (SELECT value FROM "
+                           "json_each(?1))") +
+                order,
+            QStringLiteral("SELECT rowid FROM lekvor_tablo") + order, plan.walkAbove,
+            plan.inMemory ? statement.text : QString(), params}));
     }
 }
 
 bool readAheadForMeaningSearch(const QString& directory, int milliseconds) {
     try {
-        return Database::open(directory)->readFoldedMeaningsAhead(milliseconds);
+        return Database::open(directory)->searchCaches().readFoldedMeaningsAhead(milliseconds);
     } catch (const Error&) {
         return true; // the search itself reports what is wrong
     }

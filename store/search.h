@@ -31,6 +31,11 @@ struct SearchStatement {
     QList<QPair<QString, QString>> params; // name and value, for Query::setParam
     enum Kind { Word, Meaning, All } kind = Word;
     QString text = {}; // the search text of a meaning search
+
+    // The same statement selecting the given columns of the same rows, in
+    // the same order, with the same parameters: for a plain engine's side
+    // that reads the words with their rowids.
+    QString sqlSelecting(const QString& columns) const;
 };
 
 // The statement for a search text (as the window lower-cased it) in a mode:

@@ -4,6 +4,7 @@
 
 #include <QChar>
 #include <QList>
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -14,18 +15,15 @@
 namespace store {
 namespace {
 
-constexpr char32_t kDotlessI = 0x131;
-constexpr char32_t kDottedCapitalI = 0x130;
 // Pattern tokens beyond the last code point.
 constexpr char32_t kAnyRun = 0xFFFFFFFF;
 constexpr char32_t kAnyOne = 0xFFFFFFFE;
 
+// The table's capitals first: I and İ do not follow the simple mapping
+// (which keeps İ as it is).
 char32_t lowerSlow(char32_t c) {
-    if (c == U'I')
-        return kDotlessI;
-    if (c == kDottedCapitalI)
-        return U'i'; // the simple mapping keeps İ as it is
-    return QChar::toLower(c);
+    const Letter* l = letterOf(c);
+    return l && c == l->capital ? l->small : QChar::toLower(c);
 }
 
 // The letters of one- and two-byte UTF-8, where nearly all text lies, from a
@@ -49,17 +47,14 @@ char32_t lowerChar(char32_t c) {
 // circumflex dropped (â, î, û are written a, i, u as often as not).
 char32_t likeFoldSlow(char32_t c) {
     c = lowerChar(c);
-    switch (c) {
-    case kDotlessI:
-    case U'î':
-        return U'i';
-    case U'â':
-        return U'a';
-    case U'û':
-        return U'u';
-    default:
-        return c;
-    }
+    const Letter* l = letterOf(c);
+    return l && l->likePlain ? l->plain : c;
+}
+
+char32_t asciiFoldSlow(char32_t c) {
+    c = lowerChar(c);
+    const Letter* l = letterOf(c);
+    return l ? l->plain : c;
 }
 
 char32_t likeFold(char32_t c) {
@@ -266,10 +261,34 @@ void check(sqlite3* db, int rc) {
 
 } // namespace
 
+const Letter* letterOf(char32_t c) {
+    // Most text beyond the cached letters lies above every letter's capital.
+    static constexpr char32_t highest = [] {
+        char32_t h = 0;
+        for (const Letter& l : kLetters)
+            h = std::max({h, char32_t(l.small), char32_t(l.capital)});
+        return h;
+    }();
+    if (c > highest)
+        return nullptr;
+    for (const Letter& l : kLetters) {
+        if (c == l.small || c == l.capital)
+            return &l;
+    }
+    return nullptr;
+}
+
 QString engineLower(const QString& text) {
     std::u32string s = toUcs4(text);
     for (char32_t& c : s)
         c = lowerChar(c);
+    return QString::fromUcs4(s.data(), qsizetype(s.size()));
+}
+
+QString foldToAscii(const QString& text) {
+    std::u32string s = toUcs4(text);
+    for (char32_t& c : s)
+        c = fromTable<asciiFoldSlow>(c);
     return QString::fromUcs4(s.data(), qsizetype(s.size()));
 }
 

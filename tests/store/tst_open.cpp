@@ -5,11 +5,14 @@
 #include "fixture.h"
 #include "store/dataset.h"
 #include "store/engine.h"
+#include "store/schema.h"
 #include "store/search.h"
 #include "tablebuilder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
@@ -154,6 +157,30 @@ private slots:
         q.open();
         QCOMPARE(q.recordCount(), 1);
         QCOMPARE(q.fieldText(QStringLiteral("Kelime")), QStringLiteral("kâğıt"));
+    }
+
+    // A schema that cannot be read is an error, never a file without its
+    // indexes: taken for one, it would be searched without them or have
+    // them made again over it.
+    void unreadableSchemaIsAnError() {
+        QTemporaryDir tmp;
+        const QString file = tmp.filePath(QStringLiteral("lekvor_tablo.DB"));
+        QFile garbage(file);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(4096, 'x'));
+        garbage.close();
+        Other o(file);
+        const std::function<bool(sqlite3*)> questions[] = {
+            store::hasSortKeyIndex, store::hasMeaningIndex, store::needsIndexUpgrade};
+        for (const auto& ask : questions) {
+            QString message;
+            try {
+                ask(o.db());
+            } catch (const store::Error& e) {
+                message = e.message();
+            }
+            QCOMPARE(message, QStringLiteral("file is not a database"));
+        }
     }
 
     // Only our own earlier indexes: a plain sirala made by hand, or an index

@@ -6,6 +6,7 @@
 #include "store/dataset.h"
 #include "store/engine.h"
 #include "store/search.h"
+#include "store/searchplan.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -234,7 +235,7 @@ private slots:
         };
         QCOMPARE(held("ış"), QStringList({"b", "f"}));
         QCOMPARE(held("ir"), QStringList({"b", "f"}));
-        QVERIFY(store::Database::open(dir.path())->foldedMeanings());
+        QVERIFY(store::Database::open(dir.path())->searchCaches().foldedMeanings());
 
         store::Table t(QStringLiteral("Table1"));
         t.setDatabaseName(dir.path());
@@ -293,16 +294,16 @@ private slots:
             t.post();
         };
 
-        QVERIFY(!db->readFoldedMeaningsAhead(0));
+        QVERIFY(!db->searchCaches().readFoldedMeaningsAhead(0));
         write("w010", "değişti yakın"); // read already
         write("w250", "değişti uzak");  // not read yet
-        QVERIFY(!db->readFoldedMeaningsAhead(0));
+        QVERIFY(!db->searchCaches().readFoldedMeaningsAhead(0));
         Other(tableFile(dir.path()))
             .exec("UPDATE lekvor_tablo SET Anlam2 = 'başkası' WHERE Kelime = 'w005'");
-        QVERIFY(!db->readFoldedMeaningsAhead(0));
+        QVERIFY(!db->searchCaches().readFoldedMeaningsAhead(0));
         write("w020", "değişti sonra");
         int slices = 0;
-        while (!db->readFoldedMeaningsAhead(0))
+        while (!db->searchCaches().readFoldedMeaningsAhead(0))
             QVERIFY(++slices < 100);
 
         for (const QString& text :
@@ -313,7 +314,7 @@ private slots:
         QCOMPARE(answer("değişti", {store::SearchWay::Memory}),
                  QStringList({"w010", "w020", "w250"}));
         QCOMPARE(answer("başka", {store::SearchWay::Memory}), QStringList({"w005"}));
-        QVERIFY(db->foldedMeanings());
+        QVERIFY(db->searchCaches().foldedMeanings());
     }
 
     // So that the comparison above does not agree on a wrong answer.

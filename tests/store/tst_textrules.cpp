@@ -1,10 +1,15 @@
 // The engine's text rules: Turkish lower-casing and LIKE, in C++ and as the
-// SQL functions registered on a connection; and the data directory rule.
+// SQL functions registered on a connection; the one table of Turkish letters
+// and everything derived from it (the SQL the files keep, pinned byte for
+// byte, and the folds that must agree over every letter it names); and the
+// data directory rule.
 
 #include "store/datadir.h"
 #include "store/error.h"
+#include "store/schema.h"
 #include "store/textrules.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QTest>
 #include <sqlite3.h>
@@ -34,6 +39,19 @@ class TestTextRules : public QObject {
         sqlite3_finalize(st);
         return out;
     }
+
+    // Every letter the table names, small and capital, and A to Z both ways.
+    static QList<char32_t> letters() {
+        QList<char32_t> all;
+        for (const store::Letter& l : store::kLetters)
+            all << l.small << l.capital;
+        for (char32_t c = U'a'; c <= U'z'; ++c)
+            all << c << c - 32;
+        std::sort(all.begin(), all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        return all;
+    }
+    static QString text(char32_t c) { return QString::fromUcs4(&c, 1); }
 
 private slots:
     void initTestCase() {
@@ -73,6 +91,31 @@ private slots:
     }
 
     void sqlLowerKeepsNull() { QCOMPARE(sql(QStringLiteral("SELECT lower(NULL)")), "<null>"); }
+
+    void foldToAscii_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("folded");
+        QTest::newRow("Turkish small") << "çğıöşü"
+                                       << "cgiosu";
+        QTest::newRow("Turkish capitals, both I") << "ÇĞIİÖŞÜ"
+                                                  << "cgiiosu";
+        QTest::newRow("circumflex") << "kâğıt ÂÎÛ îû"
+                                    << "kagit aiu iu";
+        QTest::newRow("word") << "Işıklı Çağdaş"
+                              << "isikli cagdas";
+        QTest::newRow("other letters lower-cased, kept") << "ÉCOLE ñ ΩΣ"
+                                                         << "école ñ ωσ";
+        QTest::newRow("Kelvin sign") << QString(QChar(0x212A)) << "k";
+        QTest::newRow("marks and digits") << "a'b %_ 12"
+                                          << "a'b %_ 12";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void foldToAscii() {
+        QFETCH(QString, text);
+        QFETCH(QString, folded);
+        QCOMPARE(store::foldToAscii(text), folded);
+    }
 
     void asciiLower() {
         QCOMPARE(store::asciiLower(QStringLiteral("ABC İÇ I ş Z")), QStringLiteral("abc İÇ i ş z"));
@@ -256,6 +299,102 @@ private slots:
         store::appendLikeFolded(folded, text.constData(), size_t(text.size()));
         QCOMPARE(QString::fromStdString(folded),
                  QStringLiteral("çiiiaa abcdefghijklmnopqrstuvwxyz[@` \u2c65"));
+    }
+
+    // The sort key's and the meaning index's expressions are baked into the
+    // files' schema: a byte of difference and every existing table reads as
+    // one an earlier version made.
+    void sqlTextsStay_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("sha256");
+        QTest::newRow("sort key") << store::sortKeySql()
+                                  << QByteArray(
+                                         "add1d4f2b3cd87a51b139060fceb45bc1668ee16aa7e9e72962f"
+                                         "88750408e8aa");
+        QTest::newRow("order") << store::orderBySql()
+                               << QByteArray("88fc55632818d04d0cffd46833922445533a6a274524c138c25c"
+                                             "e5dd3da16a82");
+        QTest::newRow("sirala") << store::createIndexSql()
+                                << QByteArray("ec947d700470bb8b0db4ccc0e453f033b8441ff3436d4db334c9"
+                                              "412427080c7f");
+        QTest::newRow("meaning index")
+            << store::createMeaningIndexSql().join('\n')
+            << QByteArray("b4a762d6c2f21e702870990a687d815f9a3fc638361822d3c0b652cae81e0e1e");
+        QTest::newRow("earlier indexes")
+            << store::earlierIndexesSql().join('\n')
+            << QByteArray("cf11db2b3ed58ccf2538427ec6bc8b567c6f53f8e804d5802b368618140eedf8");
+        QTest::newRow("table") << store::createTableSql()
+                               << QByteArray("beb000a005f622f0c982c43e49feb36c7e45ec74569f00406e52"
+                                             "1bc74cee137f");
+    }
+    void sqlTextsStay() {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, sha256);
+        QCOMPARE(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex(),
+                 sha256);
+    }
+    void meaningFoldSqlStays() {
+        QCOMPARE(store::meaningFoldSql("t"),
+                 QString::fromUtf8("replace(replace(replace(replace(replace(replace(replace("
+                                   "replace(replace(replace(t,'I','i'),'ı','i'),'İ','i'),'\u212A',"
+                                   "'k'),'â','a'),'Â','a'),'î','i'),'Î','i'),'û','u'),'Û','u')"));
+    }
+
+    // Each letter alone: the engine's lower() and the SQL chains, run by the
+    // engine, against their C++ forms.
+    void eachLetter() {
+        const QString key = QStringLiteral("SELECT ") + store::sortKeySql("?1");
+        const QString meaning = QStringLiteral("SELECT ") + store::meaningFoldSql("?1");
+        for (const char32_t c : letters()) {
+            const QString s = text(c);
+            QCOMPARE(sql("SELECT lower(?1)", {s}), store::engineLower(s));
+            // NOCASE takes A to Z as small; sortKey() gives them small.
+            QCOMPARE(sql(key, {s}).toUtf8().toLower(), store::sortKey(s).toLower());
+            QCOMPARE(sql(meaning, {s}), store::meaningFold(s));
+            const QString ascii = store::foldToAscii(s);
+            QVERIFY2(ascii.size() == 1 && ascii[0].unicode() < 0x80, qPrintable(s));
+            QCOMPARE(store::foldToAscii(store::engineLower(s)), ascii);
+        }
+    }
+
+    // Every pair of letters: where the key or the meaning index claims to
+    // fold as LIKE, it holds two letters equal exactly when LIKE does; the
+    // ASCII fold never parts what LIKE holds equal.
+    void pairsAgree() {
+        QCOMPARE(sqlite3_exec(db,
+                              "CREATE VIRTUAL TABLE t USING fts5(a, tokenize='trigram');"
+                              "CREATE TABLE k (w)",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        const QString keyEqual =
+            QStringLiteral("SELECT %1 = %2").arg(store::sortKeySql("?1"), store::sortKeySql("?2"));
+        const QList<char32_t> all = letters();
+        for (const char32_t x : all) {
+            for (const char32_t y : all) {
+                const QString a = text(x), b = text(y);
+                const bool like = store::likeMatch(a, b);
+                QCOMPARE(sql("SELECT ?1 LIKE ?2", {a, b}) == "1", like);
+                if (like)
+                    QCOMPARE(store::foldToAscii(a), store::foldToAscii(b));
+                if (store::keyFoldsLikeLike(x) && store::keyFoldsLikeLike(y))
+                    QVERIFY2((sql(keyEqual, {a, b}) == "1") == like, qPrintable(a + ' ' + b));
+                if (store::meaningFoldsLikeLike(x) && store::meaningFoldsLikeLike(y)) {
+                    // The index as a search meets it: the row's text through
+                    // the SQL chain, the search text through the C++ fold.
+                    sqlite3_exec(db, "DELETE FROM t", nullptr, nullptr, nullptr);
+                    sql(QStringLiteral("INSERT INTO t (a) SELECT %1 RETURNING 1")
+                            .arg(store::meaningFoldSql("'zz' || ?1")),
+                        {b});
+                    const QString query = '"' + store::meaningFold("zz" + a) + '"';
+                    QVERIFY2((sql("SELECT count(*) FROM t WHERE t MATCH ?1", {query}) == "1") ==
+                                 like,
+                             qPrintable(a + ' ' + b));
+                }
+            }
+        }
+        // The i's are the letters the key alone cannot take as LIKE does.
+        for (const char32_t c : all)
+            QCOMPARE(store::likeTakesForI(c), store::likeMatch("i", text(c)));
     }
 
     void dataDirectory_data() {

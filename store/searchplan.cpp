@@ -1,0 +1,233 @@
+#include "searchplan.h"
+
+#include "engine.h"
+#include "meanings.h"
+#include "schema.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace store {
+
+struct SearchCaches::Impl {
+    Database* db = nullptr;
+
+    struct Kept {
+        qint64 dataVersion = -1;
+        qint64 changes = -1;
+        std::shared_ptr<const std::vector<qint64>> rowids;
+    };
+    QHash<QString, Kept> kept;
+
+    // The folded meanings, and the state of the file they were read in.
+    std::unique_ptr<FoldedMeanings> meanings;
+    bool meaningsTooLarge = false;
+    qint64 meaningsVersion = -1;
+    qint64 meaningsChanges = -1;
+    std::vector<qint64> touched; // rows of the word table this connection wrote since
+    bool touchedMany = false;
+    // A read of the meanings begun ahead, and the state of the file it began in.
+    std::unique_ptr<FoldedMeanings> pending;
+    qint64 pendingVersion = -1;
+    qint64 pendingChanges = -1;
+
+    bool readAhead(qint64 version, int milliseconds);
+};
+
+SearchCaches::SearchCaches(Database& db) : d(std::make_unique<Impl>()) {
+    d->db = &db;
+    // Notes the rows of the word table this connection writes, so that what
+    // is held of them can be read again.
+    db.onRowWritten([i = d.get()](std::string_view table, qint64 rowid) {
+        if ((!i->meanings && !i->pending) ||
+            QLatin1StringView(table).compare(QLatin1StringView(kTableName), Qt::CaseInsensitive))
+            return;
+        if (i->touched.size() >= 4096)
+            i->touchedMany = true;
+        else
+            i->touched.push_back(rowid);
+    });
+}
+
+SearchCaches::~SearchCaches() {
+    d->db->onRowWritten({});
+}
+
+std::shared_ptr<const std::vector<qint64>> SearchCaches::keptRowidsIfCurrent(const QString& sql) {
+    const auto it = d->kept.constFind(sql);
+    if (it == d->kept.cend() || !it->rowids)
+        return nullptr;
+    if (it->dataVersion != d->db->dataVersion() || it->changes != d->db->totalChanges())
+        return nullptr;
+    return it->rowids;
+}
+
+std::shared_ptr<const std::vector<qint64>> SearchCaches::keptRowids(const QString& sql) {
+    // Another program's commit moves data_version, a write of ours the
+    // connection's count of changes.
+    const qint64 version = d->db->dataVersion();
+    const qint64 changes = d->db->totalChanges();
+    Impl::Kept& k = d->kept[sql];
+    if (k.rowids && k.dataVersion == version && k.changes == changes)
+        return k.rowids;
+    auto rowids = std::make_shared<std::vector<qint64>>();
+    Statement st = d->db->prepare(sql);
+    while (st.step())
+        rowids->push_back(st.int64(0));
+    k = {version, changes, std::move(rowids)};
+    return k.rowids;
+}
+
+bool SearchCaches::readFoldedMeaningsAhead(int milliseconds) {
+    return d->readAhead(d->db->dataVersion(), milliseconds);
+}
+
+// Another program's commit moves data_version (version is the file's now): a
+// read begun before it starts again. Our own writes meanwhile are noted as
+// touched rows.
+bool SearchCaches::Impl::readAhead(qint64 version, int milliseconds) {
+    if ((meanings || meaningsTooLarge) && version == meaningsVersion)
+        return true;
+    try {
+        if (!pending || pendingVersion != version) {
+            pending.reset();
+            touched.clear();
+            touchedMany = false;
+            const qint64 changes = db->totalChanges();
+            const qint64 estimate = FoldedMeanings::estimateBytes(*db);
+            if (estimate < 0 || estimate > kFoldedMeaningsBudget) {
+                meanings.reset();
+                meaningsTooLarge = true;
+                meaningsVersion = version;
+                meaningsChanges = changes;
+                return true;
+            }
+            pending = std::make_unique<FoldedMeanings>();
+            pending->begin(*db, estimate);
+            pendingVersion = version;
+            pendingChanges = changes;
+        }
+        if (!pending->readMore(*db, milliseconds))
+            return false;
+        meanings = std::move(pending);
+        meaningsTooLarge = false;
+        meaningsVersion = pendingVersion;
+        meaningsChanges = pendingChanges;
+    } catch (const Error&) {
+        // The search falls back to the engine, which reports what is wrong.
+        pending.reset();
+        meanings.reset();
+        meaningsTooLarge = false;
+        meaningsVersion = -1;
+    }
+    return true;
+}
+
+const FoldedMeanings* SearchCaches::foldedMeanings() {
+    const qint64 version = d->db->dataVersion();
+    d->readAhead(version, -1);
+    const qint64 changes = d->db->totalChanges();
+    if (version != d->meaningsVersion || d->meaningsTooLarge) {
+        // A few words more or less do not change that verdict.
+        d->meaningsChanges = changes;
+        return nullptr;
+    }
+    if (changes == d->meaningsChanges)
+        return d->meanings.get();
+    // Our own writes since: the rows are known.
+    bool updated = false;
+    try {
+        updated = !d->touchedMany && !d->touched.empty() && d->meanings->update(*d->db, d->touched);
+    } catch (const Error&) {
+        updated = false;
+    }
+    d->touched.clear();
+    d->touchedMany = false;
+    if (updated) {
+        d->meaningsChanges = changes;
+        return d->meanings.get();
+    }
+    // Too much changed: everything is read again.
+    d->meanings.reset();
+    d->meaningsVersion = -1;
+    d->readAhead(version, -1);
+    return version == d->meaningsVersion ? d->meanings.get() : nullptr;
+}
+
+namespace {
+
+std::vector<qint64> filteredRowids(const SearchPlan& plan, Database& db) {
+    if (!plan.containsText.isEmpty()) {
+        if (const auto needle = FoldedMeanings::needle(plan.containsText)) {
+            if (const FoldedMeanings* meanings = db.searchCaches().foldedMeanings())
+                return meanings->matching(*needle);
+        }
+    }
+    Statement filter = db.prepareOnce(plan.filterSql);
+    for (const auto& [name, text] : plan.params)
+        filter.bind(name, text);
+    std::vector<qint64> found;
+    while (filter.step())
+        found.push_back(filter.int64(0));
+    return found;
+}
+
+std::vector<qint64> plannedRowids(const SearchPlan& plan, Database& db) {
+    std::vector<qint64> found = filteredRowids(plan, db);
+    if (found.empty())
+        return found;
+    // A walk through an order already kept costs a few nanoseconds a
+    // word, the engine's sort a few microseconds a match.
+    auto kept = db.searchCaches().keptRowidsIfCurrent(plan.orderSql);
+    if ((!kept || found.size() * 500 < kept->size()) && qint64(found.size()) <= plan.walkAbove) {
+        QByteArray list = "[";
+        for (const qint64 id : found)
+            list += QByteArray::number(id) + ',';
+        list.back() = ']';
+        Statement sort = db.prepare(plan.sortSql);
+        sort.bind(1, QString::fromLatin1(list));
+        std::vector<qint64> ordered;
+        ordered.reserve(found.size());
+        while (sort.step())
+            ordered.push_back(sort.int64(0));
+        return ordered;
+    }
+    // A walk through the index in order costs a few bytes a word, where
+    // the engine's sort of a large answer computes every sort key.
+    if (!kept)
+        kept = db.searchCaches().keptRowids(plan.orderSql);
+    const auto [lowest, highest] = std::minmax_element(found.begin(), found.end());
+    const qint64 low = *lowest;
+    const qint64 span = *highest - low + 1;
+    std::vector<bool> in;
+    if (span <= qint64(64) * qint64(found.size()) || span <= qint64(16) * qint64(kept->size()))
+        in.resize(size_t(span));
+    if (in.empty()) {
+        std::sort(found.begin(), found.end());
+    } else {
+        for (const qint64 id : found)
+            in[size_t(id - low)] = true;
+    }
+    const auto holds = [&](qint64 id) {
+        if (in.empty())
+            return std::binary_search(found.begin(), found.end(), id);
+        return id >= low && id - low < span && in[size_t(id - low)];
+    };
+    std::vector<qint64> ordered;
+    ordered.reserve(found.size());
+    for (const qint64 id : *kept) {
+        if (holds(id))
+            ordered.push_back(id);
+    }
+    return ordered;
+}
+
+} // namespace
+
+std::shared_ptr<const std::vector<qint64>> SearchPlan::rowids(Database& db) const {
+    if (filterSql.isEmpty())
+        return db.searchCaches().keptRowids(orderSql);
+    return std::make_shared<const std::vector<qint64>>(plannedRowids(*this, db));
+}
+
+} // namespace store
