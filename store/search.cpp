@@ -106,12 +106,8 @@ MeaningPlan planMeaningSearch(Database& db, const SearchStatement& statement, Se
         break;
     }
 
-    // A first search while the window still reads the meanings ahead takes
-    // the engine's way, which costs less than the rest of the reading.
     if (way.find != SearchWay::Scan && way.find != SearchWay::Index &&
-        FoldedMeanings::needle(statement.text) &&
-        (way.find == SearchWay::Memory || !db.searchCaches().foldedMeaningsReadingAhead()) &&
-        db.searchCaches().foldedMeanings()) {
+        FoldedMeanings::needle(statement.text) && db.searchCaches().foldedMeanings()) {
         plan.inMemory = true;
         return plan;
     }

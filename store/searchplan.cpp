@@ -123,10 +123,6 @@ bool SearchCaches::Impl::readAhead(qint64 version, int milliseconds) {
     return true;
 }
 
-bool SearchCaches::foldedMeaningsReadingAhead() const {
-    return d->pending && d->pendingVersion == d->db->dataVersion();
-}
-
 const FoldedMeanings* SearchCaches::foldedMeanings() {
     const qint64 version = d->db->dataVersion();
     d->readAhead(version, -1);

@@ -70,10 +70,6 @@ public:
     // read (read, judged too large, or unreadable). For idle time; a read
     // begun here goes on where it stopped while the file stays as it was.
     bool readFoldedMeaningsAhead(int milliseconds);
-    // True while a read begun ahead has not finished and the file is still as
-    // it was when it began: a search then goes without the folded meanings
-    // rather than wait for the rest of them.
-    bool foldedMeaningsReadingAhead() const;
 
 private:
     struct Impl;

@@ -302,11 +302,6 @@ private slots:
             .exec("UPDATE lekvor_tablo SET Anlam2 = 'başkası' WHERE Kelime = 'w005'");
         QVERIFY(!db->searchCaches().readFoldedMeaningsAhead(0));
         write("w020", "değişti sonra");
-        // A search meanwhile takes the engine's way and does not wait for
-        // the rest of the reading.
-        QVERIFY(db->searchCaches().foldedMeaningsReadingAhead());
-        QCOMPARE(answer("değişti", {}), QStringList({"w010", "w020", "w250"}));
-        QVERIFY(db->searchCaches().foldedMeaningsReadingAhead());
         int slices = 0;
         while (!db->searchCaches().readFoldedMeaningsAhead(0))
             QVERIFY(++slices < 100);
