@@ -85,7 +85,7 @@ void Dataset::setActive(bool on) {
     if (on) {
         openCursor(); // sets d->rows or throws
         d->state = State::Browse;
-        d->current = d->rows->count() > 0 ? 0 : -1;
+        d->current = d->rows->empty() ? -1 : 0;
     } else {
         // Closing drops an unposted record.
         d->rows.reset();
@@ -118,11 +118,21 @@ int Dataset::recordCount() const {
 int Dataset::recNo() const {
     return active() ? int(d->current) : -1;
 }
+// There is no row just when there is no current one; the end is found
+// without counting the rows where the rows read so far go past the current.
 bool Dataset::bof() const {
-    return d->count() == 0 || d->current == 0;
+    return d->current <= 0;
 }
 bool Dataset::eof() const {
-    return d->count() == 0 || d->current == d->count() - 1;
+    if (d->current < 0)
+        return true;
+    const qsizetype own = d->state == State::Insert ? 1 : 0;
+    if (d->current < d->rows->countAtLeast() + own - 1)
+        return false;
+    return d->current == d->count() - 1;
+}
+bool Dataset::isEmpty() const {
+    return d->current < 0;
 }
 
 namespace {

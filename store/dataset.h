@@ -70,7 +70,7 @@ public:
     int recNo() const; // position of the current record, -1 when there is none
     bool bof() const;  // at the start (on the first record, or empty)
     bool eof() const;  // at the end (on the last record, or empty)
-    bool isEmpty() const { return recordCount() == 0; }
+    bool isEmpty() const;
 
     void first();
     void prior();
@@ -171,6 +171,8 @@ private:
 //   rows they delete show blank.
 // - any other select: every row is kept whole in memory.
 // recordCount() is the exact number of rows. locate() reads row by row.
+// The whole table in its order (the plan's orderSql alone) is read as the
+// entry view reads it, as far as it is asked for.
 class Query : public Dataset {
     Q_OBJECT
 public:
@@ -198,9 +200,12 @@ protected:
 // The entry view: the word table through its index, for reading and writing,
 // shared with other programs. A table the engine reports read-only is opened
 // again read-only (canModify() false). Opening checks that the table and the
-// index exist. It keeps the rowids in order (a few bytes a word), reads the
-// records shown through a small cache, and keeps its order itself across its
-// own writes; changes by other programs show after refresh(). A record being
+// index exist. It keeps the rowids in order (a few bytes a word), read from
+// the index as far as they are asked for (the first rows at opening, the
+// rest as they are shown and in idle time), and counts the rows when first
+// asked; it reads the records shown through a small cache, and keeps its
+// order itself across its own writes; changes by other programs show after
+// refresh(), or as the order is read on past the rows read. A record being
 // edited is locked against the other programs' edits and deletes; post()
 // still checks that the row holds what edit() read, against programs that
 // ignore the locks.

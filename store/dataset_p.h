@@ -24,6 +24,9 @@ public:
     QList<int> sizes;
 
     virtual qsizetype count() const = 0;
+    // What count() would say about these, without counting every row.
+    virtual bool empty() const { return count() == 0; }
+    virtual qsizetype countAtLeast() const { return count(); }
     virtual QVariantList row(qsizetype pos) = 0; // one value per field
     virtual void reload() = 0;
 

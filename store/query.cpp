@@ -1,6 +1,7 @@
 // The search view's rows: the answer set of one select, fixed when it runs.
 
 #include "dataset_p.h"
+#include "schema.h"
 #include "searchplan.h"
 
 #include <QCache>
@@ -12,9 +13,10 @@ namespace {
 
 class QueryRows final : public RowSource {
 public:
-    QueryRows(std::shared_ptr<Database> db, const QString& sql,
+    QueryRows(const QString& directory, const QString& sql,
               const QList<QPair<QString, QString>>& params, std::shared_ptr<const SearchPlan> plan)
-        : db_(std::move(db)), sql_(sql), params_(params), plan_(std::move(plan)) {
+        : db_(Database::open(directory)), directory_(directory), sql_(sql), params_(params),
+          plan_(std::move(plan)) {
         run();
     }
 
@@ -24,13 +26,25 @@ public:
     }
 
     qsizetype count() const override {
+        if (whole_)
+            return whole_->count();
         return byRowid_ ? qsizetype(rowids_->size()) : rows_.size();
     }
+    bool empty() const override { return whole_ ? whole_->empty() : count() == 0; }
+    qsizetype countAtLeast() const override { return whole_ ? whole_->countAtLeast() : count(); }
 
     QVariantList row(qsizetype pos) override {
         if (!byRowid_)
             return rows_.at(pos);
-        const qint64 id = (*rowids_)[size_t(pos)];
+        qint64 id = 0;
+        if (whole_) {
+            const QVariantList values = whole_->row(pos); // reads the order on to pos
+            id = whole_->identity(pos);
+            if (auto it = pinned_.constFind(id); it != pinned_.cend())
+                return *it;
+            return values;
+        }
+        id = (*rowids_)[size_t(pos)];
         if (auto it = pinned_.constFind(id); it != pinned_.cend())
             return *it;
         return cachedRow(cache_, id, fields.size(), [&] { return fetch(id); });
@@ -80,7 +94,17 @@ private:
         std::shared_ptr<const std::vector<qint64>> kept;
         std::vector<qint64> rowids;
         QList<QVariantList> rows;
-        if (byRowid && columns == 1 && plan_) {
+        whole_.reset();
+        if (byRowid && columns == 1 && plan_ && !plan_->orderSql.isEmpty() &&
+            plan_->filterSql.isEmpty()) {
+            if (const auto order = db_->searchCaches().keptRowidsIfCurrent(plan_->orderSql))
+                kept = order;
+            else
+                // The whole table in order, as the entry view reads it: a
+                // screenful and the count at once, the rest as it is asked
+                // for, whatever the table's size.
+                whole_ = openTableRows(directory_, QLatin1String(kTableFile), QString());
+        } else if (byRowid && columns == 1 && plan_) {
             kept = plan_->rowids(*db_);
         } else {
             while (st.step()) {
@@ -131,6 +155,8 @@ private:
     }
 
     std::shared_ptr<Database> db_;
+    QString directory_;
+    std::unique_ptr<RowSource> whole_; // the whole table's order, read as asked
     QString sql_;
     QList<QPair<QString, QString>> params_;
     std::shared_ptr<const SearchPlan> plan_;
@@ -149,7 +175,7 @@ private:
 std::unique_ptr<RowSource> openQueryRows(const QString& directory, const QString& sql,
                                          const QList<QPair<QString, QString>>& params,
                                          std::shared_ptr<const SearchPlan> plan) {
-    return std::make_unique<QueryRows>(Database::open(directory), sql, params, std::move(plan));
+    return std::make_unique<QueryRows>(directory, sql, params, std::move(plan));
 }
 
 } // namespace store

@@ -1,4 +1,5 @@
-// The entry view's order: every rowid of the word table, by position.
+// The entry view's order: the rowids of the word table by position, as far
+// as they have been read (store/table.cpp reads them on as they are asked for).
 //
 // Kept in blocks of a few thousand, so that a write, which takes a row out
 // of the order and puts it back at its new place, moves a block's worth of

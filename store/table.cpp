@@ -1,5 +1,11 @@
-// The entry view's rows: every rowid of the word table in the view's order,
-// with the records themselves read as they are shown.
+// The entry view's rows: the rowids of the word table in the view's order,
+// read from the index as far as they are asked for, with the records
+// themselves read as they are shown.
+//
+// Opening counts the words and reads the first few rowids, so that it costs
+// the same at ten million words as at two hundred; the rest of the order is
+// read on from the last rowid read (by its key, never by an offset) when a
+// row past it is asked for, and in slices of idle time until it is whole.
 
 #include "dataset_p.h"
 #include "recordlock.h"
@@ -7,7 +13,11 @@
 #include "schema.h"
 
 #include <QCache>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <limits>
 #include <sqlite3.h>
+#include <string>
 #include <vector>
 
 namespace store {
@@ -19,6 +29,18 @@ const QString kDeleted = QStringLiteral("Another program deleted the word.");
 // The data command refuses the same lines on import.
 const QString kNoHeadword =
     QStringLiteral("A word needs a headword: a word without one could never be found.");
+
+// The rowid of a counted row that was gone by the time it was read: no row
+// has it, so it reads blank, as any row another program deleted does.
+constexpr qint64 kNoRow = std::numeric_limits<qint64>::min();
+
+// The order is read in steps that double from a screenful or so, and in
+// slices of idle time.
+constexpr qsizetype kFirstStep = 64;
+constexpr qsizetype kLargestStep = 65536;
+constexpr int kIdleSliceMs = 10;
+// The idle reading starts once the program has shown its windows.
+constexpr int kIdleStartMs = 500;
 
 // A row's place in the order, as the engine compares it: NULL words first,
 // then key, word and rowid byte by byte.
@@ -40,6 +62,29 @@ bool operator<(const SortPos& a, const SortPos& b) {
             return c < 0;
     }
     return a.rowid < b.rowid;
+}
+
+// The last count of a table, kept while the file stays as it was (no commit
+// by another program, which moves data_version, and none of ours, which
+// moves the connection's count of changes): "*" again, or the entry view
+// opened again, need not count ten million words again.
+struct CountMemo {
+    std::weak_ptr<Database> db; // the same connection, while it lives
+    QString table;
+    qint64 version = -1;
+    qint64 changes = -1;
+    qsizetype count = 0;
+};
+
+CountMemo& countMemo() {
+    static CountMemo memo;
+    return memo;
+}
+
+std::pair<qint64, qint64> fileStamp(Database& db) {
+    Statement st = db.prepare(QStringLiteral("PRAGMA data_version"));
+    const qint64 version = st.step() ? st.int64(0) : -1;
+    return {version, qint64(sqlite3_total_changes64(db.handle()))};
 }
 
 QString sqlTableName(const QString& fileName) {
@@ -90,29 +135,74 @@ public:
         rowSql_ = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
                       .arg(quoted.join(QLatin1String(", ")), table_);
         wordSql_ = QStringLiteral("SELECT Kelime FROM %1 WHERE rowid = ?1").arg(table_);
-        orderSql_ = QStringLiteral("SELECT rowid FROM %1 ORDER BY %2").arg(table_, orderBySql());
+        const QString key = sortKeySql();
+        const QString order = orderBySql();
+        countSql_ = QStringLiteral("SELECT count(*) FROM %1").arg(table_);
+        // A blank headword has no key and comes first, by rowid.
+        blankSql_ =
+            QStringLiteral("SELECT rowid FROM %1 WHERE %2 IS NULL ORDER BY rowid").arg(table_, key);
+        firstSql_ = QStringLiteral("SELECT rowid, Kelime FROM %1 WHERE %2 IS NOT NULL ORDER BY %3 "
+                                   "LIMIT ?1")
+                        .arg(table_, key, order);
+        // After the last row read: the rest of its key, then the keys above.
+        sameKeySql_ = QStringLiteral("SELECT rowid, Kelime FROM %1 WHERE %2 = ?1 AND Kelime >= ?2 "
+                                     "ORDER BY %3")
+                          .arg(table_, key, order);
+        afterSql_ =
+            QStringLiteral("SELECT rowid, Kelime FROM %1 WHERE %2 > ?1 ORDER BY %3 LIMIT ?2")
+                .arg(table_, key, order);
+        // Every row before a jump's key, in one statement.
+        belowFirstSql_ = QStringLiteral("SELECT rowid, Kelime FROM %1 WHERE %2 < ?1 ORDER BY %3")
+                             .arg(table_, key, order);
+        belowSql_ =
+            QStringLiteral("SELECT rowid, Kelime FROM %1 WHERE %2 > ?1 AND %2 < ?2 ORDER BY %3")
+                .arg(table_, key, order);
+        QObject::connect(&ahead_, &QTimer::timeout, [this] { readAhead(); });
         reload();
     }
 
-    qsizetype count() const override { return ids_.size(); }
+    // Counted when first asked: a grid not yet shown never asks.
+    qsizetype count() const override {
+        if (!counted_) {
+            CountMemo& memo = countMemo();
+            const auto [version, changes] = fileStamp(*db_);
+            if (memo.db.lock() != db_ || memo.table != table_ || memo.version != version ||
+                memo.changes != changes) {
+                Statement st = db_->prepare(countSql_);
+                memo = {db_, table_, version, changes, st.step() ? st.int64(0) : 0};
+            }
+            total_ = std::max(memo.count, ids_.size());
+            counted_ = true;
+        }
+        return total_;
+    }
+    bool empty() const override { return ids_.size() == 0 && count() == 0; }
+    qsizetype countAtLeast() const override { return counted_ ? total_ : ids_.size(); }
 
     QVariantList row(qsizetype pos) override {
-        const qint64 id = ids_.at(pos);
+        const qint64 id = idAt(pos);
         return cachedRow(cache_, id, fields.size(), [&] { return fetch(id); });
     }
 
     void reload() override {
         ids_.clear();
-        Statement st = db_->prepare(orderSql_);
-        while (st.step())
-            ids_.append(st.int64(0));
+        last_ = SortPos{};
+        blanksRead_ = false;
+        ended_ = false;
+        step_ = kFirstStep;
         cache_.clear();
+        counted_ = false;
+        total_ = 0;
+        readFrom_ = fileStamp(*db_);
+        readStep(false);
+        if (!complete())
+            ahead_.start(kIdleStartMs);
     }
 
     bool canModify() const override { return !db_->readOnly(); }
 
     void lock(qsizetype pos) override {
-        const qint64 id = ids_.at(pos);
+        const qint64 id = idAt(pos);
         if (locked_ && lockedId_ == id)
             return;
         unlock();
@@ -137,7 +227,7 @@ public:
                      const QList<bool>& dirty) override {
         if (dirty[word_])
             checkHeadword(values);
-        const qint64 id = ids_.at(pos);
+        const qint64 id = idAt(pos);
         QStringList set, same;
         for (qsizetype i = 0; i < fields.size(); ++i) {
             if (dirty[i])
@@ -162,6 +252,7 @@ public:
             throw ConflictError(db_->error(kConflict).message());
         cache_.remove(id);
         ids_.erase(pos);
+        uncount();
         return place(id);
     }
 
@@ -196,7 +287,7 @@ public:
     }
 
     void remove(qsizetype pos) override {
-        const qint64 id = ids_.at(pos);
+        const qint64 id = idAt(pos);
         // Held for the delete: no other program is editing the word.
         const bool held = locked_ && lockedId_ == id;
         if (!held)
@@ -217,10 +308,11 @@ public:
             locked_ = false;
         cache_.remove(id);
         ids_.erase(pos);
+        uncount();
     }
 
     bool reloadRow(qsizetype pos) override {
-        const qint64 id = ids_.at(pos);
+        const qint64 id = idAt(pos);
         cache_.remove(id);
         QVariantList values = fetch(id);
         if (values.isEmpty())
@@ -238,13 +330,18 @@ public:
         // for the next row still there, which keeps the order to search.
         const auto present = [&](qsizetype at) {
             for (; at < count(); ++at) {
-                if (SortPos p = sortPos(ids_.at(at)); !p.gone)
+                if (SortPos p = sortPos(idAt(at)); !p.gone)
                     return std::pair{at, p};
             }
             return std::pair{count(), SortPos{}};
         };
         const QByteArray prefix = sortKey(text);
-        qsizetype lo = 0, hi = count();
+        // The order is read on until it reaches the text's key; the first
+        // word to begin with it is then among the rows read.
+        readBelow(prefix);
+        while (!complete() && (last_.null || last_.key < prefix))
+            readStep(false);
+        qsizetype lo = 0, hi = ids_.size();
         while (lo < hi) {
             const qsizetype mid = lo + (hi - lo) / 2;
             const auto [at, p] = present(mid);
@@ -259,13 +356,15 @@ public:
         return -1;
     }
 
-    qint64 identity(qsizetype pos) const override { return ids_.at(pos); }
+    qint64 identity(qsizetype pos) const override {
+        return pos < ids_.size() ? ids_.at(pos) : kNoRow;
+    }
 
     qsizetype positionOf(qint64 id, qsizetype hint) const override {
         // After one record moved, the others stand within one row of where
         // they were.
         for (qsizetype at : {hint, hint - 1, hint + 1}) {
-            if (at >= 0 && at < count() && ids_.at(at) == id)
+            if (at >= 0 && at < ids_.size() && ids_.at(at) == id)
                 return at;
         }
         return ids_.find(id);
@@ -301,10 +400,167 @@ private:
         return p;
     }
 
+    bool complete() const { return ended_ || (counted_ && ids_.size() >= total_); }
+
+    // Our own writes change the count, once there is one.
+    void uncount() {
+        if (counted_)
+            --total_;
+    }
+
+    // The rowid at pos, the order read on to it first.
+    qint64 idAt(qsizetype pos) {
+        while (pos >= ids_.size() && !complete())
+            readStep(false);
+        return pos < ids_.size() ? ids_.at(pos) : kNoRow;
+    }
+
+    // Reads the next step of the order, in the engine's order from the last
+    // row read. Rows past the count taken at opening (another program's
+    // since) are left for refresh(), except when beyond is set: then they
+    // are read and counted, so that a row just written is found.
+    void readStep(bool beyond) {
+        if (!blanksRead_) {
+            Statement st = db_->prepare(blankSql_);
+            while ((beyond || !complete()) && st.step()) {
+                const qint64 id = st.int64(0);
+                take(id);
+                last_ = SortPos{false, true, {}, {}, id};
+            }
+            blanksRead_ = true;
+        }
+        const qsizetype want = beyond || !counted_ ? step_ : std::min(step_, total_ - ids_.size());
+        step_ = std::min(step_ * 2, kLargestStep);
+        if (ended_ || want <= 0)
+            return;
+        qsizetype taken = readSameKey(want);
+        if (taken == want)
+            return;
+        Statement st = db_->prepare(last_.null ? firstSql_ : afterSql_);
+        int n = 1;
+        if (!last_.null)
+            st.bindText(n++, QByteArrayView(last_.key));
+        st.bind(n, QVariant(qint64(want - taken)));
+        while (st.step()) {
+            take(st.int64(0));
+            if (++taken == want) {
+                // The next step goes on from here.
+                const QString word = QString::fromUtf8(st.bytes(1));
+                last_ = SortPos{false, false, sortKey(word), word.toUtf8(), st.int64(0)};
+            }
+        }
+        if (taken < want) {
+            ended_ = true;
+            if (!counted_) {
+                // Every row is read: that is the count, and the table's
+                // while nothing was written since the reading began.
+                total_ = ids_.size();
+                counted_ = true;
+                if (const auto [version, changes] = fileStamp(*db_);
+                    version == readFrom_.first && changes == readFrom_.second)
+                    countMemo() = {db_, table_, version, changes, total_};
+            }
+        }
+    }
+
+    // Words of the same key after the last one read: few, and all of them
+    // up to want. Returns how many were read.
+    qsizetype readSameKey(qsizetype want) {
+        qsizetype taken = 0;
+        if (last_.null)
+            return taken;
+        Statement st = db_->prepare(sameKeySql_);
+        st.bindText(1, QByteArrayView(last_.key));
+        st.bindText(2, QByteArrayView(last_.word));
+        const SortPos from = last_;
+        while (taken < want && st.step()) {
+            const QByteArrayView word = st.bytes(1);
+            const qint64 id = st.int64(0);
+            if (word == QByteArrayView(from.word) && id <= from.rowid)
+                continue;
+            take(id);
+            last_.word = word.toByteArray();
+            last_.rowid = id;
+            ++taken;
+        }
+        return taken;
+    }
+
+    // A jump's read-on: every row whose key sorts before prefix, stepped
+    // through by one statement, as fast as the engine walks its index,
+    // rather than in the idle reading's doubling steps.
+    void readBelow(const QByteArray& prefix) {
+        if (!blanksRead_)
+            readStep(false);
+        if (ended_ || complete() || (!last_.null && !(last_.key < prefix)))
+            return;
+        qsizetype left = counted_ ? total_ - ids_.size() : std::numeric_limits<qsizetype>::max();
+        left -= readSameKey(left);
+        if (left <= 0)
+            return;
+        Statement st = db_->prepare(last_.null ? belowFirstSql_ : belowSql_);
+        int n = 1;
+        if (!last_.null)
+            st.bindText(n++, QByteArrayView(last_.key));
+        st.bindText(n, QByteArrayView(prefix));
+        qint64 lastId = kNoRow;
+        std::string lastWord; // reused: no allocation a row
+        while (left > 0 && st.step()) {
+            lastId = st.int64(0);
+            const QByteArrayView word = st.bytes(1);
+            lastWord.assign(word.data(), size_t(word.size()));
+            take(lastId);
+            --left;
+        }
+        if (lastId == kNoRow)
+            return;
+        // The next step goes on from the last row read.
+        const QString w = QString::fromUtf8(lastWord.data(), qsizetype(lastWord.size()));
+        last_ = SortPos{false, false, sortKey(w), w.toUtf8(), lastId};
+    }
+
+    void take(qint64 id) {
+        ids_.append(id);
+        if (counted_ && ids_.size() > total_)
+            total_ = ids_.size();
+    }
+
+    // Idle time: reads on for a slice, until the order is whole.
+    void readAhead() {
+        QElapsedTimer slice;
+        slice.start();
+        try {
+            while (!complete() && slice.elapsed() < kIdleSliceMs)
+                readStep(false);
+        } catch (const Error&) {
+            // Busy or damaged: the rows are read when they are asked for,
+            // and that read reports it.
+        }
+        if (complete())
+            ahead_.stop();
+        else if (ahead_.interval() != 0)
+            ahead_.start(0);
+    }
+
     // Puts a written row into the order where the engine would list it.
     qsizetype place(qint64 id) {
         const SortPos target = sortPos(id);
-        qsizetype lo = 0, hi = count();
+        if (counted_)
+            ++total_;
+        if (!complete() && last_ < target) {
+            // Past the rows read: it comes when the order is read on to it.
+            while (!ended_) {
+                const qsizetype from = ids_.size();
+                readStep(true);
+                for (qsizetype at = from; at < ids_.size(); ++at) {
+                    if (ids_.at(at) == id)
+                        return at;
+                }
+            }
+            ids_.append(id);
+            return ids_.size() - 1;
+        }
+        qsizetype lo = 0, hi = ids_.size();
         while (lo < hi) {
             const qsizetype mid = lo + (hi - lo) / 2;
             if (sortPos(ids_.at(mid)) < target)
@@ -319,9 +575,18 @@ private:
     std::shared_ptr<Database> db_;
     QString table_;
     QStringList quotedFields_;
-    QString rowSql_, wordSql_, orderSql_;
+    QString rowSql_, wordSql_;
+    QString countSql_, blankSql_, firstSql_, sameKeySql_, afterSql_, belowFirstSql_, belowSql_;
     int word_ = -1;
-    RowOrder ids_;
+    RowOrder ids_;                // the first rows of the order, as far as read
+    mutable qsizetype total_ = 0; // the rows counted: ids_ and those not read yet
+    mutable bool counted_ = false;
+    std::pair<qint64, qint64> readFrom_; // the file's stamp when the reading began
+    SortPos last_;                       // where reading goes on from (null: from the start)
+    bool blanksRead_ = false;
+    bool ended_ = false; // the reading met the end of the table
+    qsizetype step_ = kFirstStep;
+    QTimer ahead_;
     mutable QCache<qint64, QVariantList> cache_{256};
     RecordLocks locks_;
     bool locked_ = false; // the lock of the row being edited is held

@@ -217,6 +217,26 @@ private slots:
         QCOMPARE(w->memo->toPlainText(), w->ds->fieldText("Anlam1"));
     }
 
+    // A grid held until shown lists nothing while hidden, whatever happens
+    // to its view meanwhile; shown, it lists the view as it is, on its
+    // current record, and keeps following it when hidden again.
+    void heldUntilShown() {
+        auto w = searchWindow(30);
+        w->grid->holdUntilShown();
+        QCOMPARE(w->grid->model()->rowCount(), 0);
+        QVERIFY(w->ds->locate("Kelime", "w020"));
+        QCOMPARE(w->grid->model()->rowCount(), 0);
+        w->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w->window));
+        QCOMPARE(w->grid->model()->rowCount(), 30);
+        QCOMPARE(w->grid->currentIndex().row(), 20);
+        QCOMPARE(w->grid->model()->index(20, 0).data().toString(), QStringLiteral("w020"));
+        w->window.hide();
+        w->grid->holdUntilShown(); // once shown, for good
+        w->ds->first();
+        QCOMPARE(w->grid->currentIndex().row(), 0);
+    }
+
     // A jump made elsewhere shows the record in the middle row of the view;
     // a step of one scrolls no more than it must.
     void jumpCentres() {

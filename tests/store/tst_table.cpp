@@ -43,6 +43,9 @@ class TestTable : public QObject {
         t.reset();
         QFile::remove(tableFile(tmp.path()));
         makeTable(tmp.path(), wordsOf(words), index);
+        reopen();
+    }
+    void reopen() {
         t = std::make_unique<store::Table>(QStringLiteral("Table1"));
         t->setDatabaseName(tmp.path());
         t->open();
@@ -373,23 +376,38 @@ private slots:
 
     // The view keeps its order across its own writes without reading the
     // table again; whatever it did, a fresh open must list the same.
+    // With many words the order is read as far as it is asked for: writes
+    // land before, at and past the rows read so far, and the walk's moves
+    // and jumps read on.
     void orderSurvivesManyWrites_data() {
         QTest::addColumn<int>("index");
-        QTest::newRow("our file") << int(Index::Ours);
-        QTest::newRow("shell-made file") << int(Index::Shell);
+        QTest::addColumn<int>("more");
+        QTest::newRow("our file") << int(Index::Ours) << 0;
+        QTest::newRow("shell-made file") << int(Index::Shell) << 0;
+        QTest::newRow("our file, read as asked") << int(Index::Ours) << 3000;
     }
     void orderSurvivesManyWrites() {
         QFETCH(int, index);
+        QFETCH(int, more);
         const QStringList pool = {"ev",    "Ev",    "EV",   "ekmek", "çam", "Cam", "ılık", "Irmak",
                                   "iğne",  "İnek",  "âlem", "alem",  "kûr", "kür", "kur",  "",
                                   "şeker", "Şeker", "su",   "zil",   "1",   "'a",  "a b"};
+        QStringList words = pool.mid(0, 8) << QString() << QString();
+        const QStringList syllables = {"ka", "şe", "ğı", "mu", "Ze", "ça", "bö", "İr"};
+        for (int i = 0; i < more; ++i)
+            words << syllables[i % 8] + syllables[(i / 8) % 8] + syllables[(i / 64) % 8] +
+                         QString::number(i % 3);
         // A blank headword stored by another program is listed in order; one
         // written here is refused and the walk goes on without it.
-        openOn(pool.mid(0, 8) << QString(), Index(index));
+        openOn(words, Index(index));
         QRandomGenerator rng(7);
         for (int step = 0; step < 80; ++step) {
             const QString word = pool[rng.bounded(int(pool.size()))];
-            if (t->recordCount() > 0)
+            if (step % 10 == 9)
+                t->locate(K, syllables[rng.bounded(8)]);
+            else if (step % 20 == 0 && more > 0)
+                reopen(); // nothing past the first rows read yet
+            else if (t->recordCount() > 0)
                 t->moveTo(rng.bounded(t->recordCount()));
             switch (rng.bounded(4)) {
             case 0:

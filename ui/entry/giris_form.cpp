@@ -44,6 +44,8 @@ Tgiris_form::Tgiris_form(QWidget* parent)
     DataSource1->setAutoEdit(true);
     DataSource1->setDataSet(Table1);
     ui_->DBGrid1->setDataSource(DataSource1);
+    // The window is built at start-up and shown later, if at all.
+    ui_->DBGrid1->holdUntilShown();
     ui_->DBMemo1->setDataSource(DataSource1);
     ui_->DBMemo2->setDataSource(DataSource1);
     ui_->DBNavigator1->setDataSource(DataSource1);

@@ -29,6 +29,21 @@ void DatasetModel::setDataSource(DataSource* source) {
         follow(Change::Rebind);
 }
 
+void DatasetModel::setHeld(bool held) {
+    if (held == held_)
+        return;
+    held_ = held;
+    if (held) {
+        beginResetModel();
+        rows_ = 0;
+        recNo_ = -1;
+        state_ = State::Inactive;
+        endResetModel();
+    } else {
+        follow(Change::Rebind);
+    }
+}
+
 void DatasetModel::setFields(const QStringList& fields) {
     beginResetModel();
     fields_ = fields;
@@ -40,6 +55,8 @@ void DatasetModel::setFields(const QStringList& fields) {
 // a row insertion or removal; a changed number of rows otherwise resets.
 // Rows are addressed by position, so re-read rows are changed data.
 void DatasetModel::follow(Change change) {
+    if (held_)
+        return;
     store::Dataset* ds = dataSet();
     const bool active = ds && ds->active();
     const int count = active ? std::max(0, ds->recordCount()) : 0;

@@ -36,6 +36,10 @@ public:
     store::State state() const { return state_; }
     // Rows are being added, removed or reset.
     bool changing() const { return changing_; }
+    // Held, the model shows no rows and does not follow the dataset; let go,
+    // it takes up the dataset as it is then (DBGrid::holdUntilShown).
+    void setHeld(bool held);
+    bool held() const { return held_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -72,6 +76,7 @@ private:
     int pendingRow_ = -1;
     int pendingDelta_ = 0;
     bool changing_ = false;
+    bool held_ = false;
     store::State state_ = store::State::Inactive;
     mutable bool reportPending_ = false;
 };

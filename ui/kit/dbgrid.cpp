@@ -59,6 +59,17 @@ DBGrid::DBGrid(QWidget* parent)
     applyMetrics(true);
 }
 
+void DBGrid::holdUntilShown() {
+    if (!shown_)
+        model_->setHeld(true);
+}
+
+void DBGrid::showEvent(QShowEvent* event) {
+    shown_ = true;
+    model_->setHeld(false);
+    QTableView::showEvent(event);
+}
+
 DBGrid::~DBGrid() {
     if (source_)
         source_->removeLink(this);

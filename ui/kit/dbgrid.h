@@ -92,6 +92,10 @@ public:
 
     DataSource* dataSource() const { return source_; }
     void setDataSource(DataSource* source);
+    // A grid built hidden over a view that may be large shows no rows until
+    // it is first shown: the view is then neither counted nor given a row
+    // heading for each word (Qt keeps one a row) before anyone can see it.
+    void holdUntilShown();
 
     Options options() const { return options_; }
     void setOptions(Options options);
@@ -126,6 +130,7 @@ protected:
     void keyboardSearch(const QString& search) override;
     void wheelEvent(QWheelEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class GridDelegate;
@@ -174,6 +179,7 @@ private:
 
     QPointer<DataSource> source_;
     DatasetModel* model_;
+    bool shown_ = false; // shown at least once
     Options options_;
     QPointer<CellEditor> editor_;
     QList<int> autoWidths_;
