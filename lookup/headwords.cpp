@@ -33,7 +33,13 @@ Row rowOf(store::Statement& s) {
 
 } // namespace
 
-Headwords::Headwords(const QString& tablePath) : db_(tablePath, store::Connection::Mode::ReadOnly) {
+Headwords::Headwords(const QString& tablePath)
+    : db_(tablePath, store::Connection::Mode::ReadOnly),
+      withKeySql_(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 ORDER BY %4")
+                      .arg(kColumns, QLatin1String(store::kTableName), store::sortKeySql(),
+                           store::orderBySql())),
+      anyWithPrefixSql_(QStringLiteral("SELECT 1 FROM %1 WHERE %2 >= ?1 AND %2 < ?2 LIMIT 1")
+                            .arg(QLatin1String(store::kTableName), store::sortKeySql())) {
     store::checkWordTableFile(db_);
     // The engine's own text when the table or a field is missing.
     db_.prepare(QStringLiteral("SELECT %1 FROM %2 LIMIT 0")
@@ -45,9 +51,7 @@ QList<Row> Headwords::withKey(const QByteArray& key) {
     const auto kept = rowsByKey_.constFind(key);
     if (kept != rowsByKey_.cend())
         return *kept;
-    store::Statement s = db_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 ORDER BY %4")
-                                         .arg(kColumns, QLatin1String(store::kTableName),
-                                              store::sortKeySql(), store::orderBySql()));
+    store::Statement s = db_.prepare(withKeySql_);
     s.bindText(1, QByteArrayView(key));
     QList<Row> rows;
     while (s.step())
@@ -67,9 +71,7 @@ bool Headwords::anyWithPrefix(const QByteArray& key) {
     // the keys that go on from key with another letter.
     static const QByteArray mark = QString::fromUcs4(&store::kKeyMark, 1).toUtf8();
     const QByteArray high = key + mark;
-    store::Statement s =
-        db_.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 >= ?1 AND %2 < ?2 LIMIT 1")
-                        .arg(QLatin1String(store::kTableName), store::sortKeySql()));
+    store::Statement s = db_.prepare(anyWithPrefixSql_);
     s.bindText(1, QByteArrayView(key));
     s.bindText(2, QByteArrayView(high));
     return s.step();
@@ -94,6 +96,19 @@ const QStringList& Headwords::spellingsOf(const QString& asciiPrefix) {
         }
     }
     return *spellings_.insert(asciiPrefix, spellings);
+}
+
+Headwords::Reading::Reading(Headwords& headwords) : db_(headwords.db_) {
+    db_.exec(QStringLiteral("BEGIN"));
+}
+
+Headwords::Reading::~Reading() {
+    try {
+        db_.exec(QStringLiteral("COMMIT"));
+    } catch (const store::Error&) {
+        // Nothing was written: a read that cannot end is ended with the
+        // connection.
+    }
 }
 
 void Headwords::forget() {

@@ -37,6 +37,19 @@ public:
     // order.
     QList<Row> near(const QString& asciiWord, int max);
 
+    // One read of the file for a whole look-up: the engine then takes its
+    // lock and checks the file once, not at each of the many index probes.
+    class Reading {
+    public:
+        explicit Reading(Headwords& headwords);
+        ~Reading();
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+
+    private:
+        store::Connection& db_;
+    };
+
 private:
     bool anyWithPrefix(const QByteArray& key);
     QList<Row> withKey(const QByteArray& key);
@@ -45,6 +58,7 @@ private:
     const QStringList& spellingsOf(const QString& asciiPrefix);
 
     store::Connection db_;
+    const QString withKeySql_, anyWithPrefixSql_;
     QHash<QString, QStringList> spellings_;
     QHash<QByteArray, QList<Row>> rowsByKey_; // until forget(), like spellings_
 };
