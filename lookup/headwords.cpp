@@ -35,9 +35,10 @@ Row rowOf(store::Statement& s) {
 
 Headwords::Headwords(const QString& tablePath)
     : db_(tablePath, store::Connection::Mode::ReadOnly),
-      withKeySql_(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 ORDER BY %4")
+      withKeySql_(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 ORDER BY %4 LIMIT %5")
                       .arg(kColumns, QLatin1String(store::kTableName), store::sortKeySql(),
-                           store::orderBySql())),
+                           store::orderBySql())
+                      .arg(kMaxRowsPerKey)),
       anyWithPrefixSql_(QStringLiteral("SELECT 1 FROM %1 WHERE %2 >= ?1 AND %2 < ?2 LIMIT 1")
                             .arg(QLatin1String(store::kTableName), store::sortKeySql())) {
     store::checkWordTableFile(db_);

@@ -17,13 +17,18 @@ struct Row {
     QString headword, meaning1, meaning2;
 };
 
+// The most rows read for one spelling: a reader does not go through more
+// homographs than that, and a short word of a large table may have hundreds.
+inline constexpr int kMaxRowsPerKey = 32;
+
 class Headwords {
 public:
     // Read-only; throws store::Error when the file is not a word table this
     // version reads.
     explicit Headwords(const QString& tablePath);
 
-    // The rows whose headword is the word, in the program's order.
+    // The rows whose headword is the word, in the program's order (the first
+    // kMaxRowsPerKey).
     QList<Row> exact(const QString& word);
     // The rows whose headword, folded to ASCII, is the ASCII word: each
     // letter that has a Turkish twin is tried both ways, and a beginning no
