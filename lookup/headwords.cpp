@@ -131,6 +131,30 @@ QList<Row> Headwords::folded(const QString& asciiWord) {
     return out;
 }
 
+qint64 Headwords::dataVersion() {
+    store::Statement s = db_.prepare(QStringLiteral("PRAGMA data_version"));
+    return s.step() ? s.int64(0) : 0;
+}
+
+void Headwords::keepFolded() {
+    if (foldedKept_)
+        return;
+    std::vector<size_t> hashes;
+    {
+        const Reading reading(*this);
+        foldedVersion_ = dataVersion();
+        store::Statement s = db_.prepareOnce(
+            QStringLiteral("SELECT Kelime FROM %1").arg(QLatin1String(store::kTableName)));
+        while (s.step())
+            hashes.push_back(qHash(store::foldToAscii(s.text(0))));
+    }
+    std::sort(hashes.begin(), hashes.end());
+    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+    hashes.shrink_to_fit();
+    foldedHashes_ = std::move(hashes);
+    foldedKept_ = true;
+}
+
 QList<Row> Headwords::near(const QString& asciiWord, int max) {
     // Every text one edit away, each looked up as typed without Turkish
     // letters: they share their beginnings, so the index is probed a few
@@ -151,9 +175,17 @@ QList<Row> Headwords::near(const QString& asciiWord, int max) {
     }
     edits.removeDuplicates();
     edits.removeAll(w);
+    // Another program's change to the file may have added headwords.
+    if (foldedKept_ && dataVersion() != foldedVersion_) {
+        foldedKept_ = false;
+        foldedHashes_ = {};
+    }
     QList<QPair<QByteArray, Row>> keyed;
     QSet<qint64> seen;
     for (const QString& e : std::as_const(edits)) {
+        if (foldedKept_ &&
+            !std::binary_search(foldedHashes_.begin(), foldedHashes_.end(), qHash(e)))
+            continue;
         for (const Row& r : folded(e)) {
             if (!seen.contains(r.rowid)) {
                 seen.insert(r.rowid);

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <vector>
 
 namespace lookup {
 
@@ -41,6 +42,11 @@ public:
     // from the ASCII word, folded; at most max of them, in the program's
     // order.
     QList<Row> near(const QString& asciiWord, int max);
+    // Every headword read once, folded, as 8 bytes of hash, so that near()
+    // probes the index only for the texts some headword folds to: for a
+    // resident look-up, which pays the read once. Idempotent; given up when
+    // the file changes.
+    void keepFolded();
 
     // One read of the file for a whole look-up: the engine then takes its
     // lock and checks the file once, not at each of the many index probes.
@@ -62,7 +68,12 @@ private:
     // that begin some headword.
     const QStringList& spellingsOf(const QString& asciiPrefix);
 
+    qint64 dataVersion();
+
     store::Connection db_;
+    std::vector<size_t> foldedHashes_; // sorted
+    bool foldedKept_ = false;
+    qint64 foldedVersion_ = 0;
     const QString withKeySql_, anyWithPrefixSql_;
     QHash<QString, QStringList> spellings_;
     QHash<QByteArray, QList<Row>> rowsByKey_; // until forget(), like spellings_

@@ -172,6 +172,7 @@ Result Lookup::find(const QString& text) {
 
 void Lookup::loadMorphology() {
     d->speller->load();
+    d->headwords.keepFolded();
 }
 
 QString Lookup::missingMorphology() const {
