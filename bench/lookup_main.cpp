@@ -50,12 +50,15 @@ int reach(const QString& table, const QString& prose, int sample, int missed) {
     look.loadMorphology();
     QHash<QString, qint64> tokens; // distinct token and its count
     qint64 total = 0;
-    // The catalogues' format specifiers ("%s", "%1$s", "%.250s", "%lu") and
-    // markup's entities ("&lt;") are not words a reader looks up.
+    // The catalogues' format specifiers ("%s", "%1$s", "%.250s", "%lu"),
+    // markup's entities ("&lt;"), escapes and options are not words a reader
+    // looks up.
     static const QRegularExpression notWords(
         QStringLiteral("%(\\d+\\$)?[-+#0']*"
                        "(\\d+|\\*)?(\\.(\\d+|\\*))?(hh|h|ll|l|L|q|j|z|t)?[diouxXeEfFgGaAcspnmP]"
-                       "|&[a-z]+;"));
+                       "|&[a-z]+;"
+                       // Escapes, and command-line options ("-t", "--help").
+                       "|\\\\[ntr]|(^|(?<=[\\s\\[(|,\"]))--?[A-Za-z][-A-Za-z0-9]*"));
     for (QString line : readLines(prose)) {
         line.replace(notWords, QStringLiteral(" "));
         // Every word of the line, not only the first kMaxWords of it.
