@@ -1,6 +1,7 @@
 #include "headwords.h"
 
 #include "store/engine.h"
+#include "store/error.h"
 #include "store/schema.h"
 #include "store/textrules.h"
 #include "words.h"
@@ -140,13 +141,17 @@ void Headwords::keepFolded() {
     if (foldedKept_)
         return;
     std::vector<size_t> hashes;
-    {
+    try {
         const Reading reading(*this);
         foldedVersion_ = dataVersion();
         store::Statement s = db_.prepareOnce(
             QStringLiteral("SELECT Kelime FROM %1").arg(QLatin1String(store::kTableName)));
         while (s.step())
             hashes.push_back(qHash(store::foldToAscii(s.text(0))));
+    } catch (const store::Error&) {
+        // A warm-up: suggestions then probe the index as the one-shot
+        // command does, and a look-up reports the engine's trouble itself.
+        return;
     }
     std::sort(hashes.begin(), hashes.end());
     hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
