@@ -2,11 +2,10 @@
 //
 //   sarvelik-bench-lookup reach TABLE PROSE [SAMPLE [MISSED]]
 //     the share of PROSE's word tokens (letters only, as the look-up splits
-//     them) that are a headword of TABLE, and that the look-up finds
-//     anything but suggestions for; with SAMPLE, that many distinct tokens
-//     found by a form or without Turkish letters, drawn at random (seed 1)
-//     with their first entry, for judging by hand; with MISSED, the most
-//     frequent tokens found nothing for.
+//     them; format specifiers, numbers and entities are not words) that are a headword of TABLE,
+//     and that the look-up finds anything but suggestions for; with SAMPLE, that many distinct
+//     tokens found by a form or without Turkish letters, drawn at random (seed 1) with their first
+//     entry, for judging by hand; with MISSED, the most frequent tokens found nothing for.
 //   sarvelik-bench-lookup speed TABLE WORDS
 //     each line of WORDS looked up in the process, morphology loaded: the
 //     median, 95th and 99th percentile and worst time, and peak memory.
@@ -18,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
@@ -50,7 +50,17 @@ int reach(const QString& table, const QString& prose, int sample, int missed) {
     look.loadMorphology();
     QHash<QString, qint64> tokens; // distinct token and its count
     qint64 total = 0;
-    for (const QString& line : readLines(prose)) {
+    // The catalogues' format specifiers ("%s", "%1$s", "%.250s", "%lu"),
+    // markup's entities ("&lt;"), escapes and options are not words a reader
+    // looks up.
+    static const QRegularExpression notWords(
+        QStringLiteral("%(\\d+\\$)?[-+#0']*"
+                       "(\\d+|\\*)?(\\.(\\d+|\\*))?(hh|h|ll|l|L|q|j|z|t)?[diouxXeEfFgGaAcspnmP]"
+                       "|&[a-z]+;"
+                       // Escapes, and command-line options ("-t", "--help").
+                       "|\\\\[ntr]|(^|(?<=[\\s\\[(|,\"]))--?[A-Za-z][-A-Za-z0-9]*"));
+    for (QString line : readLines(prose)) {
+        line.replace(notWords, QStringLiteral(" "));
         // Every word of the line, not only the first kMaxWords of it.
         for (const QString& piece : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             for (const QString& w : lookup::wordsOf(piece).words) {
@@ -62,7 +72,7 @@ int reach(const QString& table, const QString& prose, int sample, int missed) {
         }
     }
     qint64 exact = 0, found = 0;
-    // Single letters are mostly the catalogues' "%s" and "%d", not words.
+    // Single letters left are mostly list marks and options' letters.
     qint64 longer = 0, longerFound = 0;
     QStringList judged;
     QHash<QString, QString> firstOf;

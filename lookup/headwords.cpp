@@ -1,6 +1,7 @@
 #include "headwords.h"
 
 #include "store/engine.h"
+#include "store/error.h"
 #include "store/schema.h"
 #include "store/textrules.h"
 #include "words.h"
@@ -33,7 +34,14 @@ Row rowOf(store::Statement& s) {
 
 } // namespace
 
-Headwords::Headwords(const QString& tablePath) : db_(tablePath, store::Connection::Mode::ReadOnly) {
+Headwords::Headwords(const QString& tablePath)
+    : db_(tablePath, store::Connection::Mode::ReadOnly),
+      withKeySql_(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 ORDER BY %4 LIMIT %5")
+                      .arg(kColumns, QLatin1String(store::kTableName), store::sortKeySql(),
+                           store::orderBySql())
+                      .arg(kMaxRowsPerKey)),
+      anyWithPrefixSql_(QStringLiteral("SELECT 1 FROM %1 WHERE %2 >= ?1 AND %2 < ?2 LIMIT 1")
+                            .arg(QLatin1String(store::kTableName), store::sortKeySql())) {
     store::checkWordTableFile(db_);
     // The engine's own text when the table or a field is missing.
     db_.prepare(QStringLiteral("SELECT %1 FROM %2 LIMIT 0")
@@ -45,9 +53,7 @@ QList<Row> Headwords::withKey(const QByteArray& key) {
     const auto kept = rowsByKey_.constFind(key);
     if (kept != rowsByKey_.cend())
         return *kept;
-    store::Statement s = db_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 ORDER BY %4")
-                                         .arg(kColumns, QLatin1String(store::kTableName),
-                                              store::sortKeySql(), store::orderBySql()));
+    store::Statement s = db_.prepare(withKeySql_);
     s.bindText(1, QByteArrayView(key));
     QList<Row> rows;
     while (s.step())
@@ -67,9 +73,7 @@ bool Headwords::anyWithPrefix(const QByteArray& key) {
     // the keys that go on from key with another letter.
     static const QByteArray mark = QString::fromUcs4(&store::kKeyMark, 1).toUtf8();
     const QByteArray high = key + mark;
-    store::Statement s =
-        db_.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 >= ?1 AND %2 < ?2 LIMIT 1")
-                        .arg(QLatin1String(store::kTableName), store::sortKeySql()));
+    store::Statement s = db_.prepare(anyWithPrefixSql_);
     s.bindText(1, QByteArrayView(key));
     s.bindText(2, QByteArrayView(high));
     return s.step();
@@ -96,6 +100,19 @@ const QStringList& Headwords::spellingsOf(const QString& asciiPrefix) {
     return *spellings_.insert(asciiPrefix, spellings);
 }
 
+Headwords::Reading::Reading(Headwords& headwords) : db_(headwords.db_) {
+    db_.exec(QStringLiteral("BEGIN"));
+}
+
+Headwords::Reading::~Reading() {
+    try {
+        db_.exec(QStringLiteral("COMMIT"));
+    } catch (const store::Error&) {
+        // Nothing was written: a read that cannot end is ended with the
+        // connection.
+    }
+}
+
 void Headwords::forget() {
     spellings_.clear();
     rowsByKey_.clear();
@@ -113,6 +130,34 @@ QList<Row> Headwords::folded(const QString& asciiWord) {
             out.append(withKey(keyOf(before + letter)));
     }
     return out;
+}
+
+qint64 Headwords::dataVersion() {
+    store::Statement s = db_.prepare(QStringLiteral("PRAGMA data_version"));
+    return s.step() ? s.int64(0) : 0;
+}
+
+void Headwords::keepFolded() {
+    if (foldedKept_)
+        return;
+    std::vector<size_t> hashes;
+    try {
+        const Reading reading(*this);
+        foldedVersion_ = dataVersion();
+        store::Statement s = db_.prepareOnce(
+            QStringLiteral("SELECT Kelime FROM %1").arg(QLatin1String(store::kTableName)));
+        while (s.step())
+            hashes.push_back(qHash(store::foldToAscii(s.text(0))));
+    } catch (const store::Error&) {
+        // A warm-up: suggestions then probe the index as the one-shot
+        // command does, and a look-up reports the engine's trouble itself.
+        return;
+    }
+    std::sort(hashes.begin(), hashes.end());
+    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+    hashes.shrink_to_fit();
+    foldedHashes_ = std::move(hashes);
+    foldedKept_ = true;
 }
 
 QList<Row> Headwords::near(const QString& asciiWord, int max) {
@@ -135,9 +180,17 @@ QList<Row> Headwords::near(const QString& asciiWord, int max) {
     }
     edits.removeDuplicates();
     edits.removeAll(w);
+    // Another program's change to the file may have added headwords.
+    if (foldedKept_ && dataVersion() != foldedVersion_) {
+        foldedKept_ = false;
+        foldedHashes_ = {};
+    }
     QList<QPair<QByteArray, Row>> keyed;
     QSet<qint64> seen;
     for (const QString& e : std::as_const(edits)) {
+        if (foldedKept_ &&
+            !std::binary_search(foldedHashes_.begin(), foldedHashes_.end(), qHash(e)))
+            continue;
         for (const Row& r : folded(e)) {
             if (!seen.contains(r.rowid)) {
                 seen.insert(r.rowid);

@@ -136,6 +136,10 @@ Result Lookup::find(const QString& text) {
     result.input = text;
     const Words words = wordsOf(text);
     result.shortened = words.shortened;
+    const Headwords::Reading reading(d->headwords);
+    // What was read is kept for this text's words alone: the table may
+    // change between look-ups, and a resident look-up must not grow.
+    d->headwords.forget();
     Impl::Found found{result, {}};
     if (!words.asMet.isEmpty())
         found.add(d->headwords.exact(words.asMet), How::Exact, words.asMet);
@@ -168,6 +172,7 @@ Result Lookup::find(const QString& text) {
 
 void Lookup::loadMorphology() {
     d->speller->load();
+    d->headwords.keepFolded();
 }
 
 QString Lookup::missingMorphology() const {

@@ -48,7 +48,8 @@ public:
 
     // Any text as met.
     Result find(const QString& text);
-    // Optional warm-up (hunspell load), idempotent.
+    // Optional warm-up for resident use (hunspell load, and the headwords
+    // read once, folded, for quick suggestions), idempotent.
     void loadMorphology();
     // Non-empty message when hunspell-tr is absent.
     QString missingMorphology() const;

@@ -1,6 +1,8 @@
 #include "fixture.h"
 #include "lookup/lookup.h"
+#include "store/connection.h"
 #include "store/error.h"
+#include "store/schema.h"
 #include "support/wordtable.h"
 
 #include <QFile>
@@ -116,6 +118,36 @@ private slots:
         const lookup::Result r = look.find(text);
         QVERIFY(r.shortened);
         QCOMPARE(r.entries.size(), 2); // each headword once
+    }
+
+    // Resident, suggestions are filtered by the headwords read once; they must
+    // be the ones the one-shot look-up gives, and a headword added by another
+    // program afterwards must still be suggested.
+    void residentSuggestsTheSame() {
+        QTemporaryDir dir;
+        const QString table = fixture::makeLookupTable(dir);
+        lookup::Lookup oneShot(table);
+        lookup::Lookup resident(table);
+        resident.setMorphologyDirectory(dir.filePath(QStringLiteral("no-hunspell")));
+        resident.loadMorphology();
+        const auto headwords = [](const lookup::Result& r) {
+            QStringList out;
+            for (const lookup::Entry& e : r.entries)
+                out.append(e.headword + QLatin1Char(' ') + lookup::howName(e.how));
+            return out;
+        };
+        for (const char* text : {"kitqp", "ogretmne", "agaj", "kopk", "istanbulx", "sislii"}) {
+            const QString t = QString::fromUtf8(text);
+            QCOMPARE(headwords(resident.find(t)), headwords(oneShot.find(t)));
+        }
+        {
+            store::Connection db(table);
+            db.exec(QStringLiteral("INSERT INTO %1 (Kelime, Anlam1, Anlam2) VALUES ('kalem', "
+                                   "'pen', '')")
+                        .arg(QLatin1String(store::kTableName)));
+        }
+        QCOMPARE(headwords(resident.find(QStringLiteral("kalen"))),
+                 QStringList{QStringLiteral("kalem suggestion")});
     }
 
     void worksWithoutHunspell() {
