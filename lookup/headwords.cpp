@@ -132,18 +132,13 @@ QList<Row> Headwords::folded(const QString& asciiWord) {
     return out;
 }
 
-qint64 Headwords::dataVersion() {
-    store::Statement s = db_.prepare(QStringLiteral("PRAGMA data_version"));
-    return s.step() ? s.int64(0) : 0;
-}
-
 void Headwords::keepFolded() {
     if (foldedKept_)
         return;
     std::vector<size_t> hashes;
     try {
         const Reading reading(*this);
-        foldedVersion_ = dataVersion();
+        foldedVersion_ = db_.dataVersion();
         store::Statement s = db_.prepareOnce(
             QStringLiteral("SELECT Kelime FROM %1").arg(QLatin1String(store::kTableName)));
         while (s.step())
@@ -181,7 +176,7 @@ QList<Row> Headwords::near(const QString& asciiWord, int max) {
     edits.removeDuplicates();
     edits.removeAll(w);
     // Another program's change to the file may have added headwords.
-    if (foldedKept_ && dataVersion() != foldedVersion_) {
+    if (foldedKept_ && db_.dataVersion() != foldedVersion_) {
         foldedKept_ = false;
         foldedHashes_ = {};
     }

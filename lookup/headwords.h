@@ -68,8 +68,6 @@ private:
     // that begin some headword.
     const QStringList& spellingsOf(const QString& asciiPrefix);
 
-    qint64 dataVersion();
-
     store::Connection db_;
     std::vector<size_t> foldedHashes_; // sorted
     bool foldedKept_ = false;

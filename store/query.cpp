@@ -95,17 +95,13 @@ private:
         std::vector<qint64> rowids;
         QList<QVariantList> rows;
         whole_.reset();
-        if (byRowid && columns == 1 && plan_ && !plan_->orderSql.isEmpty() &&
-            plan_->filterSql.isEmpty()) {
-            if (const auto order = db_->searchCaches().keptRowidsIfCurrent(plan_->orderSql))
-                kept = order;
-            else
+        if (byRowid && columns == 1 && plan_) {
+            kept = plan_->rowids(*db_);
+            if (!kept)
                 // The whole table in order, as the entry view reads it: a
                 // screenful and the count at once, the rest as it is asked
                 // for, whatever the table's size.
                 whole_ = openTableRows(directory_, QLatin1String(kTableFile), QString());
-        } else if (byRowid && columns == 1 && plan_) {
-            kept = plan_->rowids(*db_);
         } else {
             while (st.step()) {
                 if (byRowid) {

@@ -226,7 +226,7 @@ std::vector<qint64> plannedRowids(const SearchPlan& plan, Database& db) {
 
 std::shared_ptr<const std::vector<qint64>> SearchPlan::rowids(Database& db) const {
     if (filterSql.isEmpty())
-        return db.searchCaches().keptRowids(orderSql);
+        return db.searchCaches().keptRowidsIfCurrent(orderSql);
     return std::make_shared<const std::vector<qint64>>(plannedRowids(*this, db));
 }
 

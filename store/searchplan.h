@@ -37,7 +37,9 @@ struct SearchPlan {
     QString containsText = {};
     QList<QPair<QString, QString>> params = {};
 
-    // The answer's rowids, in order. Throws Error.
+    // The answer's rowids, in order. Null for the whole table (no filterSql)
+    // when its order is not kept: the caller reads it as the entry view
+    // does, as far as it is shown. Throws Error.
     std::shared_ptr<const std::vector<qint64>> rowids(Database& db) const;
 };
 

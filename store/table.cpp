@@ -2,8 +2,9 @@
 // read from the index as far as they are asked for, with the records
 // themselves read as they are shown.
 //
-// Opening counts the words and reads the first few rowids, so that it costs
-// the same at ten million words as at two hundred; the rest of the order is
+// Opening reads the first few rowids and counts nothing (the count is taken
+// when first asked), so that it costs the same at ten million words as at
+// two hundred; the rest of the order is
 // read on from the last rowid read (by its key, never by an offset) when a
 // row past it is asked for, and in slices of idle time until it is whole.
 
@@ -82,9 +83,7 @@ CountMemo& countMemo() {
 }
 
 std::pair<qint64, qint64> fileStamp(Database& db) {
-    Statement st = db.prepare(QStringLiteral("PRAGMA data_version"));
-    const qint64 version = st.step() ? st.int64(0) : -1;
-    return {version, qint64(sqlite3_total_changes64(db.handle()))};
+    return {db.dataVersion(), db.totalChanges()};
 }
 
 QString sqlTableName(const QString& fileName) {
