@@ -76,14 +76,15 @@ struct Run {
                                    : otherwise;
     }
 
-    // The grid's rows from a row on, and the memos.
+    // The grid's rows from a row on, and the memos. The grid is given only
+    // the rows in sight of a long list: the rows past them are read as the
+    // grid reads its own, from the table.
     Answer shown(int from, bool withCount) const {
         Answer a;
-        const QAbstractItemModel* m = grid->model();
         if (withCount)
             a.count = table()->recordCount();
-        for (int r = from; r < qMin(from + kScreen, m->rowCount()); ++r)
-            a.screen << m->index(r, 0).data().toString();
+        for (int r = from; r < qMin(from + kScreen, table()->recordCount()); ++r)
+            a.screen << table()->rowText(r, QStringLiteral("Kelime"));
         a.anlam1 = memo1->toPlainText();
         a.anlam2 = memo2->toPlainText();
         return a;

@@ -21,6 +21,7 @@
 #include "store/engine.h"
 #include "store/search.h"
 #include "store/textrules.h"
+#include "ui/kit/datasource.h"
 #include "ui/kit/dbgrid.h"
 #include "ui/kit/dbmemo.h"
 #include "ui/kit/statusbar.h"
@@ -94,9 +95,11 @@ struct Run {
         Answer a;
         const QString line = status->panelText(0);
         a.count = line.mid(line.lastIndexOf(QLatin1Char(':')) + 1).trimmed().toLongLong();
-        const QAbstractItemModel* m = grid->model();
-        for (int r = 0; r < qMin(kScreen, m->rowCount()); ++r)
-            a.screen << m->index(r, 0).data().toString();
+        // The grid is given only the rows in sight of a long list; the
+        // screenful is read as it reads its rows.
+        const store::Dataset* ds = grid->dataSource()->dataSet();
+        for (int r = 0; ds && ds->active() && r < qMin(kScreen, ds->recordCount()); ++r)
+            a.screen << ds->rowText(r, QStringLiteral("Kelime"));
         if (a.count > 0) {
             a.anlam1 = memo1->toPlainText();
             a.anlam2 = memo2->toPlainText();
@@ -278,7 +281,7 @@ struct Run {
             if (!opt.noBare)
                 tb.push_back(timeMs([&] { pager.next(); }));
         }
-        const int row = grid->currentIndex().row();
+        const int row = grid->dataSource()->dataSet()->recNo();
         report.addTimed(QStringLiteral("search window"),
                         QStringLiteral("page down through \"*\", painted"), tp, tb, {16, -1},
                         QStringLiteral("%1 steps of %2 rows, at row %3; bare: keyset, 20 rows")

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
+#include <functional>
 #include <memory>
 
 using Grid = kit::DBGrid;
@@ -437,6 +439,152 @@ private slots:
         QTest::keyClick(w->grid, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(w->ds->recordCount(), n - 1);
         QCOMPARE(w->kelime(), QString("kiraz"));
+    }
+
+    // Over a long list the grid is given a window of the rows; what shows
+    // must still be the records in order from the one the scroll bar counts
+    // to, with the current one in view and marked.
+    void checkLongView(const Window& w, const char* step) {
+        const int n = w.grid->visibleRowCount();
+        const int top = w.grid->topRow();
+        const int rec = w.ds->recNo();
+        const QString where = QString("%1: top %2 record %3").arg(step).arg(top).arg(rec);
+        QVERIFY2(w.grid->model()->rowCount() <= n + 1, qPrintable(where));
+        QVERIFY2(rec >= top && rec < top + n, qPrintable(where));
+        QCOMPARE(w.grid->verticalScrollBar()->maximum(), w.ds->recordCount() - n);
+        QCOMPARE(w.grid->verticalScrollBar()->value(), top);
+        const QModelIndex current = w.grid->currentIndex();
+        QCOMPARE(current.data().toString(), w.ds->fieldText("Kelime"));
+        const QRect cell = w.grid->visualRect(current);
+        QVERIFY2(cell.top() >= 0 && cell.bottom() < w.grid->viewport()->height(),
+                 qPrintable(where));
+        // The first whole row in view holds the record at the top.
+        const QPoint first(2, cell.center().y() - (rec - top) * cell.height());
+        QCOMPARE(w.grid->indexAt(first).data().toString(), w.ds->rowText(top, "Kelime"));
+        // The indicator's mark is drawn beside the current row.
+        QHeaderView* indicator = w.grid->verticalHeader();
+        QCOMPARE(indicator->logicalIndexAt(cell.center().y()), current.row());
+    }
+
+    // Keys, jumps, the scroll bar and the wheel across the window's edges,
+    // in a list of a few thousand words.
+    void longListMoves() {
+        const int count = kit::DatasetModel::kWholeRows * 3;
+        auto w = searchWindow(count);
+        w->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w->window));
+        w->grid->setFocus();
+        QVERIFY(w->grid->model()->rowCount() < 50); // a window, not the whole list
+        const int n = w->grid->visibleRowCount();
+        auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            return [&w, k, m] { QTest::keyClick(w->grid, k, m); };
+        };
+        auto bar = [&](QAbstractSlider::SliderAction action) {
+            return [&w, action] { w->grid->verticalScrollBar()->triggerAction(action); };
+        };
+        const int middle = count / 2;
+        const QString middleWord = w->ds->rowText(middle, "Kelime");
+        struct Step {
+            const char* name;
+            std::function<void()> act;
+            int record; // where the record ends
+            int top;    // and the top row, -1: not looked at
+        };
+        const Step steps[] = {
+            {"Page Down", key(Qt::Key_PageDown), n, n},
+            {"Ctrl+End", key(Qt::Key_End, Qt::ControlModifier), count - 1, count - n},
+            {"Up at the end", key(Qt::Key_Up), count - 2, count - n},
+            {"Page Up", key(Qt::Key_PageUp), count - 2 - n, count - 2 * n},
+            {"Ctrl+Up", key(Qt::Key_Up, Qt::ControlModifier), count - 2 * n, count - 2 * n},
+            {"Ctrl+Down", key(Qt::Key_Down, Qt::ControlModifier), count - n - 1, count - 2 * n},
+            {"jump", [&] { QVERIFY(w->ds->locate("Kelime", middleWord)); }, middle,
+             middle - (n - 1) / 2},
+            {"Down past the bottom row",
+             [&] {
+                 for (int i = 0; i < n; ++i)
+                     QTest::keyClick(w->grid, Qt::Key_Down);
+             },
+             middle + n, middle + n - (n - 1)},
+            {"scroll bar page down", bar(QAbstractSlider::SliderPageStepAdd), middle + 1 + n,
+             middle + 1 + n},
+            {"scroll bar to the end", bar(QAbstractSlider::SliderToMaximum), count - n, count - n},
+            {"scroll bar to the start", bar(QAbstractSlider::SliderToMinimum), n - 1, 0},
+            {"Ctrl+Home", key(Qt::Key_Home, Qt::ControlModifier), 0, 0},
+            {"wheel",
+             [&] {
+                 QWheelEvent wheel(QPointF(20, 20), w->grid->mapToGlobal(QPointF(20, 20)), QPoint(),
+                                   QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                                   false);
+                 QApplication::sendEvent(w->grid->viewport(), &wheel);
+             },
+             -1, -1},
+        };
+        for (const Step& step : steps) {
+            const int topBefore = w->grid->topRow();
+            step.act();
+            if (step.record >= 0) {
+                QTRY_COMPARE(w->ds->recNo(), step.record);
+                QCOMPARE(w->grid->topRow(), step.top);
+            } else {
+                // The wheel scrolled: the record followed to the top row.
+                QTRY_VERIFY(w->grid->topRow() > topBefore);
+                QTRY_COMPARE(w->ds->recNo(), w->grid->topRow());
+            }
+            checkLongView(*w, step.name);
+            QCOMPARE(w->memo->toPlainText(), w->ds->fieldText("Anlam1"));
+        }
+    }
+
+    // Records added and deleted at the end of a long table keep the right
+    // rows in view, and a cell editor scrolled out of the window leaves its
+    // text in the record.
+    void longTableChanges() {
+        QList<datafix::Word> words;
+        for (const datafix::Word& word : datafix::numberedWords(kit::DatasetModel::kWholeRows * 2))
+            words << word;
+        auto w = entryWindow(words);
+        QVERIFY(datafix::activate(&w->window));
+        w->grid->setFocus();
+        const int count = w->ds->recordCount();
+        const int n = w->grid->visibleRowCount();
+
+        QTest::keyClick(w->grid, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(w->grid, Qt::Key_Down); // appends
+        QCOMPARE(w->ds->state(), store::State::Insert);
+        QCOMPARE(w->ds->recordCount(), count + 1);
+        QCOMPARE(w->ds->recNo(), count);
+        QCOMPARE(w->grid->topRow(), count + 1 - n);
+        QCOMPARE(w->grid->indicatorMark(), Grid::Mark::Insert);
+        checkLongView(*w, "appended");
+        QTest::keyClicks(w->grid, "zzyeni");
+        QTest::keyClick(w->grid, Qt::Key_Return);
+        w->ds->post();
+        QCOMPARE(w->ds->fieldText("Kelime"), QString("zzyeni"));
+        checkLongView(*w, "posted");
+
+        QString caption, text;
+        answerNextBox(QMessageBox::Ok, &caption, &text);
+        QTest::keyClick(w->grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(text, QString("Delete record?"));
+        QCOMPARE(w->ds->recordCount(), count);
+        QCOMPARE(w->ds->recNo(), count - 1);
+        QCOMPARE(w->grid->topRow(), count - n);
+        checkLongView(*w, "deleted at the end");
+
+        // Typed text in a row the scroll bar takes out of the window.
+        w->ds->moveTo(count / 2);
+        const int edited = w->ds->recNo();
+        QTest::keyClicks(w->grid, "zzdegisik");
+        QVERIFY(w->grid->editorMode());
+        w->grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        QTRY_COMPARE(w->ds->state(), store::State::Browse); // the record's move posted it
+        QVERIFY(!w->grid->editorMode());
+        QVERIFY(w->ds->recNo() < n); // followed into the rows the scroll bar went to
+        bool found = false;
+        for (int r = 0; r < w->ds->recordCount() && !found; ++r)
+            found = w->ds->rowText(r, "Kelime") == "zzdegisik";
+        QVERIFY2(found, qPrintable(QString("row %1's text was lost").arg(edited)));
+        checkLongView(*w, "after the editor");
     }
 
     // The memo edits through the data source: typing starts the editing, the

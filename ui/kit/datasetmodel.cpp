@@ -35,7 +35,9 @@ void DatasetModel::setHeld(bool held) {
     held_ = held;
     if (held) {
         beginResetModel();
-        rows_ = 0;
+        records_ = 0;
+        base_ = 0;
+        windowed_ = false;
         recNo_ = -1;
         state_ = State::Inactive;
         endResetModel();
@@ -63,7 +65,7 @@ void DatasetModel::follow(Change change) {
     const State state = active ? ds->state() : State::Inactive;
     const int recNo = active ? ds->recNo() : -1;
 
-    const int oldRows = rows_;
+    const int oldRows = records_;
     const int oldRecNo = recNo_;
     const int oldInsertRow = insertRow_;
     const State oldState = state_;
@@ -73,32 +75,42 @@ void DatasetModel::follow(Change change) {
     if (state == State::Insert)
         insertRow_ = recNo;
 
+    const bool windowed = count > kWholeRows;
     bool reset = false;
-    if (change == Change::Rebind || active != (oldState != State::Inactive)) {
+    if (change == Change::Rebind || active != (oldState != State::Inactive) ||
+        windowed != windowed_) {
         reset = true;
     } else if (count == oldRows + 1 && state == State::Insert && oldState != State::Insert) {
         const int row = std::clamp(recNo, 0, oldRows);
-        // Until the insertion is announced, rows keep their old places.
-        pendingRow_ = row;
-        pendingDelta_ = 1;
-        changing_ = true;
-        beginInsertRows(QModelIndex(), row, row);
-        rows_ = count;
-        pendingRow_ = -1;
-        endInsertRows();
-        changing_ = false;
+        if (windowed_) {
+            relayout(base_, count, [row](int r) { return r >= row ? r + 1 : r; });
+        } else {
+            // Until the insertion is announced, rows keep their old places.
+            pendingRow_ = row;
+            pendingDelta_ = 1;
+            changing_ = true;
+            beginInsertRows(QModelIndex(), row, row);
+            records_ = count;
+            pendingRow_ = -1;
+            endInsertRows();
+            changing_ = false;
+        }
     } else if (count == oldRows - 1) {
         // The new record dropped, or the current one deleted.
         const int gone =
             std::clamp(oldState == State::Insert ? oldInsertRow : oldRecNo, 0, oldRows - 1);
-        pendingRow_ = gone;
-        pendingDelta_ = -1;
-        changing_ = true;
-        beginRemoveRows(QModelIndex(), gone, gone);
-        rows_ = count;
-        pendingRow_ = -1;
-        endRemoveRows();
-        changing_ = false;
+        if (windowed_) {
+            relayout(base_, count, [gone](int r) { return r == gone ? -1 : r > gone ? r - 1 : r; });
+        } else {
+            pendingRow_ = gone;
+            pendingDelta_ = -1;
+            changing_ = true;
+            beginRemoveRows(QModelIndex(), gone, gone);
+            records_ = count;
+            pendingRow_ = -1;
+            endRemoveRows();
+            changing_ = false;
+        }
     } else if (count != oldRows) {
         reset = true;
     }
@@ -108,15 +120,18 @@ void DatasetModel::follow(Change change) {
     if (reset) {
         changing_ = true;
         beginResetModel();
-        rows_ = count;
+        records_ = count;
+        windowed_ = windowed;
+        base_ = windowed ? std::clamp(base_, 0, count - windowRows()) : 0;
         endResetModel();
         changing_ = false;
-    } else if (rows_ > 0 && !fields_.isEmpty()) {
+    } else if (rowCount() > 0 && !fields_.isEmpty()) {
         const int last = int(fields_.size()) - 1;
+        const int current = rowOf(recNo_);
         if (change == Change::Reread)
-            emit dataChanged(index(0, 0), index(rows_ - 1, last));
-        else if (recNo_ >= 0 && recNo_ < rows_)
-            emit dataChanged(index(recNo_, 0), index(recNo_, last));
+            emit dataChanged(index(0, 0), index(rowCount() - 1, last));
+        else if (current >= 0)
+            emit dataChanged(index(current, 0), index(current, last));
     }
 
     if (state != oldState)
@@ -125,7 +140,68 @@ void DatasetModel::follow(Change change) {
     emit currentRowChanged(recNo_);
 }
 
+int DatasetModel::windowRows() const {
+    return windowed_ ? std::min(span_, records_) : records_;
+}
+
+int DatasetModel::rowOf(int record) const {
+    const int row = record - base_;
+    return record >= 0 && row < windowRows() ? row : -1;
+}
+
+void DatasetModel::setWindowRows(int rows) {
+    rows = std::clamp(rows, 1, kWholeRows);
+    if (rows == span_)
+        return;
+    if (!windowed_) {
+        span_ = rows;
+        return;
+    }
+    // Rows come or go at the window's end; the window then stays within the
+    // records.
+    const int old = windowRows();
+    if (rows > old) {
+        beginInsertRows(QModelIndex(), old, rows - 1);
+        span_ = rows;
+        endInsertRows();
+    } else {
+        beginRemoveRows(QModelIndex(), rows, old - 1);
+        span_ = rows;
+        endRemoveRows();
+    }
+    if (base_ > records_ - rows)
+        moveWindow(records_ - rows);
+}
+
+void DatasetModel::moveWindow(int first) {
+    if (!windowed_)
+        return;
+    first = std::clamp(first, 0, records_ - windowRows());
+    if (first != base_)
+        relayout(first, records_, [](int r) { return r; });
+}
+
+void DatasetModel::relayout(int first, int records, const std::function<int(int)>& remap) {
+    changing_ = true;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const int oldBase = base_;
+    records_ = records;
+    base_ = std::clamp(first, 0, records_ - windowRows());
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& i : from) {
+        const int row = rowOf(remap(oldBase + i.row()));
+        to << (row >= 0 ? index(row, i.column()) : QModelIndex());
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    changing_ = false;
+}
+
 int DatasetModel::datasetRow(int row) const {
+    if (windowed_)
+        return base_ + row;
     if (pendingRow_ < 0)
         return row;
     if (pendingDelta_ > 0)
@@ -136,7 +212,7 @@ int DatasetModel::datasetRow(int row) const {
 }
 
 int DatasetModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : rows_;
+    return parent.isValid() ? 0 : windowRows();
 }
 
 int DatasetModel::columnCount(const QModelIndex& parent) const {
@@ -144,7 +220,7 @@ int DatasetModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rows_ || index.column() >= fields_.size())
+    if (!index.isValid() || index.row() >= windowRows() || index.column() >= fields_.size())
         return {};
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::AccessibleTextRole)
         return {};
@@ -152,7 +228,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
     if (!ds || !ds->active())
         return {};
     const int row = datasetRow(index.row());
-    if (row < 0)
+    // A window grown at the end of the records has rows past them for a moment.
+    if (row < 0 || (windowed_ && row >= records_))
         return {};
     try {
         return ds->rowText(row, fields_.at(index.column()));

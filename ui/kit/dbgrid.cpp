@@ -47,7 +47,15 @@ DBGrid::DBGrid(QWidget* parent)
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &DBGrid::keepPlaceInView);
     connect(model_, &DatasetModel::rowsReread, this, &DBGrid::keepPlaceInView);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        // Back from a window to all the rows: the view scrolls by its rows
+        // again, from the top until the current one is placed.
+        if (wasWindowed_ && !model_->windowed()) {
+            verticalHeader()->setOffset(0);
+            verticalScrollBar()->setValue(0);
+        }
+        wasWindowed_ = model_->windowed();
         applyMetrics(false);
+        fitWindow();
         followCurrent();
     });
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
@@ -141,8 +149,10 @@ void DBGrid::applyMetrics(bool force) {
     const int rowHeight = fm.height() + 3 + ((options_ & dgRowLines) ? 1 : 0);
     verticalHeader()->setMinimumSectionSize(1);
     // Setting it walks every row's section, even to the same height.
-    if (verticalHeader()->defaultSectionSize() != rowHeight)
+    if (verticalHeader()->defaultSectionSize() != rowHeight) {
         verticalHeader()->setDefaultSectionSize(rowHeight);
+        fitWindow();
+    }
 
     zeroWidth_ = fm.horizontalAdvance(QLatin1Char('0'));
     store::Dataset* ds = dataSet();
@@ -214,6 +224,8 @@ int DBGrid::visibleRowCount() const {
 }
 
 int DBGrid::topRow() const {
+    if (model_->windowed())
+        return top_;
     // At the end of the list the view shows the last row whole and cuts the
     // one at the top; the first whole row counts.
     const int row = rowAt(0);
@@ -245,18 +257,23 @@ bool DBGrid::focusInside() const {
 void DBGrid::followCurrent() {
     const int row = model_->currentRow();
     ++syncing_;
-    if (editor_ && row != currentIndex().row())
+    if (editor_ && row != model_->recordOf(currentIndex().row()))
         closeCellEditor();
     if (row < 0) {
         selectionModel()->clear();
         keepOffset_ = -1;
         lastRow_ = -1;
     } else {
-        const int column = std::max(0, currentIndex().column());
-        const QModelIndex index = model_->index(row, std::min(column, model_->columnCount() - 1));
+        // A window moves to the record before the view can have its row.
+        if (model_->windowed())
+            placeRow(row);
+        const int column = currentIndex().isValid() ? currentIndex().column() : column_;
+        const QModelIndex index =
+            model_->index(model_->rowOf(row), std::min(column, model_->columnCount() - 1));
         if (index.isValid() && currentIndex() != index)
             selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-        placeRow(row);
+        if (!model_->windowed())
+            placeRow(row);
     }
     --syncing_;
     verticalHeader()->viewport()->update();
@@ -268,20 +285,166 @@ void DBGrid::followCurrent() {
 // made elsewhere (a locate, the navigator's First or Last), as near as the
 // rows allow; else brought into view with as little scrolling as it takes.
 void DBGrid::placeRow(int row) {
+    if (holdPlace_) {
+        lastRow_ = row;
+        return;
+    }
     // Rows may have just come or gone; the scroll range must know.
     executeDelayedItemsLayout();
     const int visible = visibleRowCount();
     if (keepOffset_ >= 0) {
         const int offset = std::min(keepOffset_, visible - 1);
         keepOffset_ = -1;
-        verticalScrollBar()->setValue(std::max(0, row - offset));
+        setTopRow(std::max(0, row - offset));
     } else if (!ownMove_ && lastRow_ >= 0 && std::abs(row - lastRow_) > 1) {
-        verticalScrollBar()->setValue(std::max(0, row - (visible - 1) / 2));
+        setTopRow(std::max(0, row - (visible - 1) / 2));
     }
     lastRow_ = row;
-    const QModelIndex index = model_->index(row, std::max(0, currentIndex().column()));
+    ensureRowVisible(row);
+}
+
+void DBGrid::setTopRow(int top) {
+    if (model_->windowed())
+        applyTop(top);
+    else
+        verticalScrollBar()->setValue(top);
+}
+
+void DBGrid::ensureRowVisible(int row) {
+    if (model_->windowed()) {
+        const int visible = visibleRowCount();
+        if (row < top_)
+            applyTop(row);
+        else if (row > top_ + visible - 1)
+            applyTop(row - visible + 1);
+        else
+            applyTop(top_);
+    }
+    // The view brings the current column into sight (and, over all the
+    // rows, the row).
+    const QModelIndex index =
+        model_->index(model_->rowOf(row), std::max(0, currentIndex().column()));
     if (index.isValid())
         scrollTo(index, QAbstractItemView::EnsureVisible);
+}
+
+// The window over the rows in sight, one cut at the bottom included.
+void DBGrid::fitWindow() {
+    model_->setWindowRows(visibleRowCount() + 1);
+}
+
+void DBGrid::applyTop(int top) {
+    if (!model_->windowed())
+        return;
+    ++placing_;
+    const int records = model_->records();
+    top_ = std::clamp(top, 0, std::max(0, records - visibleRowCount()));
+    // At the end the window starts a row early: the last row ends at the
+    // bottom and the top one is cut, as the view shows the end of its rows.
+    const int first = std::min(top_, records - model_->rowCount());
+    // The view drops a cell editor whose row leaves it: its text goes into
+    // the record first, and the view stays where it was asked to go.
+    if (editor_) {
+        const int edited = model_->recordOf(currentIndex().row());
+        if (edited < first || edited >= first + model_->rowCount()) {
+            ++holdPlace_;
+            guard([this] { updateData(); });
+            --holdPlace_;
+            closeCellEditor();
+        }
+    }
+    model_->moveWindow(first);
+    verticalHeader()->setOffset(model_->windowStart() < top_
+                                    ? std::max(0, verticalHeader()->length() - viewport()->height())
+                                    : 0);
+    syncScrollBar();
+    const int row = model_->rowOf(model_->currentRow());
+    if (row >= 0 && currentIndex().row() != row) {
+        ++syncing_;
+        const int column = currentIndex().isValid() ? currentIndex().column() : column_;
+        selectionModel()->setCurrentIndex(
+            model_->index(row, std::clamp(column, 0, std::max(0, model_->columnCount() - 1))),
+            QItemSelectionModel::NoUpdate);
+        --syncing_;
+    }
+    updateEditorGeometries();
+    viewport()->update();
+    verticalHeader()->viewport()->update();
+    --placing_;
+}
+
+// In a window the scroll bar counts records: its value is the record at the
+// top.
+void DBGrid::syncScrollBar() {
+    QScrollBar* bar = verticalScrollBar();
+    const int visible = visibleRowCount();
+    ++placing_;
+    bar->setRange(0, std::max(0, model_->records() - visible));
+    bar->setPageStep(visible);
+    bar->setSingleStep(1);
+    bar->setValue(top_);
+    --placing_;
+}
+
+void DBGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (!model_->windowed() || !index.isValid()) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    // The view scrolls the columns; the window's place is the rows'.
+    ++placing_;
+    QTableView::scrollTo(index, hint);
+    --placing_;
+    if (placing_) {
+        syncScrollBar();
+        return;
+    }
+    const int row = model_->recordOf(index.row());
+    const int visible = visibleRowCount();
+    int top = top_;
+    switch (hint) {
+    case EnsureVisible:
+        top = row < top_ ? row : row > top_ + visible - 1 ? row - visible + 1 : top_;
+        break;
+    case PositionAtTop:
+        top = row;
+        break;
+    case PositionAtBottom:
+        top = row - visible + 1;
+        break;
+    case PositionAtCenter:
+        top = row - (visible - 1) / 2;
+        break;
+    }
+    applyTop(top);
+}
+
+void DBGrid::scrollContentsBy(int dx, int dy) {
+    if (!model_->windowed()) {
+        QTableView::scrollContentsBy(dx, dy);
+        return;
+    }
+    if (dx)
+        QTableView::scrollContentsBy(dx, 0);
+    if (dy && !placing_)
+        applyTop(verticalScrollBar()->value());
+}
+
+void DBGrid::updateGeometries() {
+    fitWindow();
+    if (!model_->windowed()) {
+        QTableView::updateGeometries();
+        return;
+    }
+    // The view sets the scroll bar for the window's rows; it is set again
+    // for the records.
+    ++placing_;
+    QTableView::updateGeometries();
+    --placing_;
+    if (placing_)
+        syncScrollBar();
+    else
+        applyTop(top_);
 }
 
 void DBGrid::centreCurrent() {
@@ -290,11 +453,11 @@ void DBGrid::centreCurrent() {
         return;
     executeDelayedItemsLayout();
     // The scroll bar's range stops a row near either end short of the middle.
-    verticalScrollBar()->setValue(std::max(0, row - (visibleRowCount() - 1) / 2));
+    setTopRow(std::max(0, row - (visibleRowCount() - 1) / 2));
 }
 
 void DBGrid::keepPlaceInView() {
-    const int row = currentIndex().row();
+    const int row = model_->recordOf(currentIndex().row());
     if (keepOffset_ < 0 && row >= 0)
         keepOffset_ = row - topRow();
 }
@@ -316,7 +479,7 @@ void DBGrid::keepCurrentInView() {
     if (syncing_ || row < 0 || !source_)
         return;
     const int top = topRow();
-    const int bottom = std::min(model_->rowCount() - 1, top + visibleRowCount() - 1);
+    const int bottom = std::min(model_->records() - 1, top + visibleRowCount() - 1);
     const int target = std::clamp(row, top, std::max(top, bottom));
     if (target == row)
         return;
@@ -332,14 +495,16 @@ void DBGrid::wheelEvent(QWheelEvent* event) {
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
+    if (current.isValid())
+        column_ = current.column();
     verticalHeader()->viewport()->update();
     viewport()->update();
     // While rows come and go the view moves its current row by itself; the
     // dataset has already moved.
     if (syncing_ || model_->changing() || !current.isValid() ||
-        current.row() == model_->currentRow() || !dataSet())
+        model_->recordOf(current.row()) == model_->currentRow() || !dataSet())
         return;
-    const int row = current.row();
+    const int row = model_->recordOf(current.row());
     act([&] { dataSet()->moveTo(row); });
     // A refused move (a record that cannot be posted) leaves the grid where
     // the dataset stands, once the view is done with this change.

@@ -38,6 +38,10 @@
 // current record follows when it would leave the visible rows. A record the
 // dataset found by a locate shows in the middle row; another jump made
 // elsewhere (the navigator's First or Last) scrolls the same way.
+//
+// Over a long list the view is given only a window of the rows (the rows in
+// sight, DatasetModel); the scroll bar then counts records, not the view's
+// rows, and moving it moves the window.
 #pragma once
 
 #include <QAbstractItemDelegate>
@@ -93,8 +97,8 @@ public:
     DataSource* dataSource() const { return source_; }
     void setDataSource(DataSource* source);
     // A grid built hidden over a view that may be large shows no rows until
-    // it is first shown: the view is then neither counted nor given a row
-    // heading for each word (Qt keeps one a row) before anyone can see it.
+    // it is first shown: the view is then not counted before anyone can see
+    // it.
     void holdUntilShown();
 
     Options options() const { return options_; }
@@ -106,7 +110,7 @@ public:
     Mark indicatorMark() const;
     // Rows that fit whole in the view.
     int visibleRowCount() const;
-    // The first row in view.
+    // The first row in view, as a record of the dataset.
     int topRow() const;
 
     // Cells can be edited: dgEditing without dgRowSelect, on a dataset that
@@ -131,6 +135,9 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
 
 private:
     friend class GridDelegate;
@@ -149,6 +156,15 @@ private:
     void placeRow(int row);
     void centreCurrent();
     void keepPlaceInView();
+    // The record at the top of the view: the scroll bar's value, or in a
+    // window the window's place.
+    void setTopRow(int top);
+    // Places a window's rows, the scroll bar and the view's current row for
+    // a record at the top.
+    void applyTop(int top);
+    void syncScrollBar();
+    void ensureRowVisible(int row);
+    void fitWindow();
     void focusChanged(QWidget* old, QWidget* now);
     void leaveGrid();
 
@@ -188,6 +204,11 @@ private:
     int lastRow_ = -1;     // the current row before the dataset moved
     bool ownMove_ = false; // the grid itself is moving the dataset
     int zeroWidth_ = 0;
+    int top_ = 0;       // in a window: the record at the top of the view
+    int column_ = 0;    // the current column, kept while the row is out of the window
+    int placing_ = 0;   // the grid itself is setting the scroll bar or the window
+    int holdPlace_ = 0; // a move of the window is writing the cell editor's text
+    bool wasWindowed_ = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DBGrid::Options)

@@ -47,7 +47,7 @@ void DBGrid::toTopRow() {
 
 void DBGrid::toBottomRow() {
     act([this] {
-        dataSet()->moveTo(std::min(model_->rowCount() - 1, topRow() + visibleRowCount() - 1));
+        dataSet()->moveTo(std::min(model_->records() - 1, topRow() + visibleRowCount() - 1));
     });
 }
 
