@@ -80,6 +80,78 @@ private slots:
         }
     }
 
+    // Over a long table the model shows a window of the records; it keeps
+    // the model contract, shows the records from the window's start, and a
+    // row held by a view stays on its record while records come and go
+    // before it and the window moves.
+    void windowFollowsEveryOperation() {
+        const int count = kit::DatasetModel::kWholeRows + 50;
+        datafix::makeTable(dir + "w", datafix::numberedWords(count));
+        store::Table table("Table1");
+        table.setDatabaseName(dir + "w");
+        kit::DataSource source;
+        source.setDataSet(&table);
+        kit::DatasetModel model;
+        model.setFields({"Kelime", "Anlam1"});
+        model.setWindowRows(10);
+        model.setDataSource(&source);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        table.open();
+        QVERIFY(model.windowed());
+
+        QPersistentModelIndex held;
+        QString heldWord;
+        auto hold = [&](int record) {
+            held = model.index(model.rowOf(record), 0);
+            heldWord = table.rowText(record, "Kelime");
+        };
+        const QList<std::pair<const char*, std::function<void()>>> steps = {
+            {"move", [&] { model.moveWindow(500); }},
+            {"hold", [&] { hold(505); }},
+            {"insert before the held row",
+             [&] {
+                 table.moveTo(502);
+                 table.insert();
+             }},
+            {"cancel", [&] { table.cancel(); }},
+            {"delete before the held row",
+             [&] {
+                 table.moveTo(501);
+                 table.remove();
+             }},
+            {"move by a few", [&] { model.moveWindow(503); }},
+            {"grow", [&] { model.setWindowRows(20); }},
+            {"shrink", [&] { model.setWindowRows(6); }},
+            {"past the end", [&] { model.moveWindow(count * 2); }},
+            {"append",
+             [&] {
+                 table.last();
+                 table.append();
+             }},
+            {"type", [&] { table.setFieldText("Kelime", "zzz"); }},
+            {"post", [&] { table.post(); }},
+            {"delete the last", [&] { table.remove(); }},
+            {"before the start", [&] { model.moveWindow(-3); }},
+        };
+        for (const auto& [name, step] : steps) {
+            step();
+            const int records = table.recordCount();
+            QCOMPARE(model.records(), records);
+            QVERIFY(model.rowCount() <= 20);
+            QVERIFY(model.windowStart() >= 0 && model.windowStart() + model.rowCount() <= records);
+            QCOMPARE(model.currentRow(), table.recNo());
+            for (int r = 0; r < model.rowCount(); ++r)
+                QCOMPARE(model.index(r, 0).data().toString(),
+                         table.rowText(model.windowStart() + r, "Kelime"));
+            if (held.isValid())
+                QCOMPARE(held.data().toString(), heldWord);
+            if (QTest::currentTestFailed())
+                QFAIL(name);
+        }
+        QVERIFY(!held.isValid()); // moved out of the window at the end
+    }
+
     // A new record, its drop and a deletion arrive as single rows, so a view
     // keeps its scroll position; only a new result resets.
     void oneRecordChangesAreRows() {
