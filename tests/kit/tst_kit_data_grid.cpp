@@ -449,7 +449,8 @@ private slots:
         const int top = w.grid->topRow();
         const int rec = w.ds->recNo();
         const QString where = QString("%1: top %2 record %3").arg(step).arg(top).arg(rec);
-        QVERIFY2(w.grid->model()->rowCount() <= n + 1, qPrintable(where));
+        if (w.ds->recordCount() > kit::DatasetModel::kWholeRows)
+            QVERIFY2(w.grid->model()->rowCount() <= n + 1, qPrintable(where));
         QVERIFY2(rec >= top && rec < top + n, qPrintable(where));
         QCOMPARE(w.grid->verticalScrollBar()->maximum(), w.ds->recordCount() - n);
         QCOMPARE(w.grid->verticalScrollBar()->value(), top);
@@ -571,6 +572,22 @@ private slots:
         QCOMPARE(w->grid->topRow(), count - n);
         checkLongView(*w, "deleted at the end");
 
+        // Insert in the middle of the view, and Escape.
+        w->ds->moveTo(count / 3);
+        const QString before = w->ds->fieldText("Kelime");
+        const int top = w->grid->topRow();
+        QTest::keyClick(w->grid, Qt::Key_Insert);
+        QCOMPARE(w->ds->state(), store::State::Insert);
+        QCOMPARE(w->ds->recNo(), count / 3);
+        QCOMPARE(w->grid->topRow(), top);
+        QCOMPARE(w->grid->indicatorMark(), Grid::Mark::Insert);
+        checkLongView(*w, "inserted");
+        QCOMPARE(w->ds->rowText(count / 3 + 1, "Kelime"), before);
+        QTest::keyClick(w->grid, Qt::Key_Escape);
+        QCOMPARE(w->ds->recordCount(), count);
+        QCOMPARE(w->ds->fieldText("Kelime"), before);
+        checkLongView(*w, "insert cancelled");
+
         // Typed text in a row the scroll bar takes out of the window.
         w->ds->moveTo(count / 2);
         const int edited = w->ds->recNo();
@@ -585,6 +602,41 @@ private slots:
             found = w->ds->rowText(r, "Kelime") == "zzdegisik";
         QVERIFY2(found, qPrintable(QString("row %1's text was lost").arg(edited)));
         checkLongView(*w, "after the editor");
+    }
+
+    // A table one record over the window's threshold: a delete gives the
+    // view all the rows, an append a window again, and the view stays on
+    // the end either way.
+    void acrossTheWindowThreshold() {
+        const int count = kit::DatasetModel::kWholeRows + 1;
+        QList<datafix::Word> words;
+        for (const datafix::Word& word : datafix::numberedWords(count))
+            words << word;
+        auto w = entryWindow(words);
+        QVERIFY(datafix::activate(&w->window));
+        w->grid->setFocus();
+        const int n = w->grid->visibleRowCount();
+        QTest::keyClick(w->grid, Qt::Key_End, Qt::ControlModifier);
+        checkLongView(*w, "windowed");
+
+        QString caption, text;
+        answerNextBox(QMessageBox::Ok, &caption, &text);
+        QTest::keyClick(w->grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(w->grid->model()->rowCount(), count - 1);
+        QCOMPARE(w->ds->recNo(), count - 2);
+        QCOMPARE(w->grid->topRow(), count - 1 - n);
+        checkLongView(*w, "all the rows");
+
+        QTest::keyClick(w->grid, Qt::Key_Down); // appends
+        QCOMPARE(w->ds->recNo(), count - 1);
+        QVERIFY(w->grid->model()->rowCount() <= n + 1);
+        QCOMPARE(w->grid->topRow(), count - n);
+        checkLongView(*w, "windowed again");
+
+        QTest::keyClick(w->grid, Qt::Key_Escape);
+        QCOMPARE(w->ds->recNo(), count - 2);
+        QCOMPARE(w->grid->model()->rowCount(), count - 1);
+        checkLongView(*w, "all the rows again");
     }
 
     // The memo edits through the data source: typing starts the editing, the

@@ -53,6 +53,9 @@ DBGrid::DBGrid(QWidget* parent)
             verticalHeader()->setOffset(0);
             verticalScrollBar()->setValue(0);
         }
+        // Into a window: it starts where the view stood.
+        if (!wasWindowed_ && model_->windowed())
+            top_ = verticalScrollBar()->value();
         wasWindowed_ = model_->windowed();
         applyMetrics(false);
         fitWindow();
