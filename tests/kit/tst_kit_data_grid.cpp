@@ -602,6 +602,16 @@ private slots:
             found = w->ds->rowText(r, "Kelime") == "zzdegisik";
         QVERIFY2(found, qPrintable(QString("row %1's text was lost").arg(edited)));
         checkLongView(*w, "after the editor");
+
+        // The same when the grid grows shorter under the editor.
+        QTest::keyClick(w->grid, Qt::Key_Down, Qt::ControlModifier);
+        QTest::keyClicks(w->grid, "zzkisa");
+        QVERIFY(w->grid->editorMode());
+        w->grid->resize(w->grid->width(), w->grid->height() - 3 * w->grid->rowHeight(0));
+        QTRY_VERIFY(!w->grid->editorMode());
+        QCOMPARE(w->ds->fieldText("Kelime"), QString("zzkisa"));
+        w->ds->cancel();
+        checkLongView(*w, "shorter");
     }
 
     // A table one record over the window's threshold: a delete gives the

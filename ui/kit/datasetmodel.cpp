@@ -160,6 +160,8 @@ void DatasetModel::setWindowRows(int rows) {
     // Rows come or go at the window's end; the window then stays within the
     // records.
     const int old = windowRows();
+    // The view moves its current row off rows that go; the record stays.
+    changing_ = true;
     if (rows > old) {
         beginInsertRows(QModelIndex(), old, rows - 1);
         span_ = rows;
@@ -169,6 +171,7 @@ void DatasetModel::setWindowRows(int rows) {
         span_ = rows;
         endRemoveRows();
     }
+    changing_ = false;
     if (base_ > records_ - rows)
         moveWindow(records_ - rows);
 }

@@ -333,7 +333,25 @@ void DBGrid::ensureRowVisible(int row) {
 
 // The window over the rows in sight, one cut at the bottom included.
 void DBGrid::fitWindow() {
-    model_->setWindowRows(visibleRowCount() + 1);
+    const int rows = visibleRowCount() + 1;
+    if (model_->windowed())
+        keepEditedText(std::min(model_->windowStart(), model_->records() - rows), rows);
+    model_->setWindowRows(rows);
+}
+
+// The view drops a cell editor whose row leaves it: before a window moves or
+// shrinks, the editor's text goes into the record, and the view stays where
+// it is being put.
+void DBGrid::keepEditedText(int first, int rows) {
+    if (!editor_)
+        return;
+    const int edited = model_->recordOf(currentIndex().row());
+    if (edited >= first && edited < first + rows)
+        return;
+    ++holdPlace_;
+    guard([this] { updateData(); });
+    --holdPlace_;
+    closeCellEditor();
 }
 
 void DBGrid::applyTop(int top) {
@@ -345,17 +363,7 @@ void DBGrid::applyTop(int top) {
     // At the end the window starts a row early: the last row ends at the
     // bottom and the top one is cut, as the view shows the end of its rows.
     const int first = std::min(top_, records - model_->rowCount());
-    // The view drops a cell editor whose row leaves it: its text goes into
-    // the record first, and the view stays where it was asked to go.
-    if (editor_) {
-        const int edited = model_->recordOf(currentIndex().row());
-        if (edited < first || edited >= first + model_->rowCount()) {
-            ++holdPlace_;
-            guard([this] { updateData(); });
-            --holdPlace_;
-            closeCellEditor();
-        }
-    }
+    keepEditedText(first, model_->rowCount());
     model_->moveWindow(first);
     verticalHeader()->setOffset(model_->windowStart() < top_
                                     ? std::max(0, verticalHeader()->length() - viewport()->height())
@@ -398,7 +406,9 @@ void DBGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
     ++placing_;
     QTableView::scrollTo(index, hint);
     --placing_;
-    if (placing_) {
+    // The view following its current row while rows come and go moves no
+    // window: the grid places the record once the model is done.
+    if (placing_ || model_->changing()) {
         syncScrollBar();
         return;
     }

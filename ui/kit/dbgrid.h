@@ -165,6 +165,7 @@ private:
     void syncScrollBar();
     void ensureRowVisible(int row);
     void fitWindow();
+    void keepEditedText(int first, int rows);
     void focusChanged(QWidget* old, QWidget* now);
     void leaveGrid();
 
