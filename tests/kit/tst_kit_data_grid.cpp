@@ -511,6 +511,10 @@ private slots:
             {"scroll bar to the end", bar(QAbstractSlider::SliderToMaximum), count - n, count - n},
             {"scroll bar to the start", bar(QAbstractSlider::SliderToMinimum), n - 1, 0},
             {"Ctrl+Home", key(Qt::Key_Home, Qt::ControlModifier), 0, 0},
+            {"scroll bar dragged",
+             [&] { w->grid->verticalScrollBar()->setSliderPosition(middle + 7); }, middle + 7,
+             middle + 7},
+            {"scroll bar arrow", bar(QAbstractSlider::SliderSingleStepAdd), middle + 8, middle + 8},
             {"wheel",
              [&] {
                  QWheelEvent wheel(QPointF(20, 20), w->grid->mapToGlobal(QPointF(20, 20)), QPoint(),
