@@ -515,6 +515,13 @@ private slots:
              [&] { w->grid->verticalScrollBar()->setSliderPosition(middle + 7); }, middle + 7,
              middle + 7},
             {"scroll bar arrow", bar(QAbstractSlider::SliderSingleStepAdd), middle + 8, middle + 8},
+            {"click on the third row",
+             [&] {
+                 const QRect cell = w->grid->visualRect(w->grid->currentIndex());
+                 QTest::mouseClick(w->grid->viewport(), Qt::LeftButton, {},
+                                   cell.center() + QPoint(0, 2 * cell.height()));
+             },
+             middle + 10, middle + 8},
             {"wheel",
              [&] {
                  QWheelEvent wheel(QPointF(20, 20), w->grid->mapToGlobal(QPointF(20, 20)), QPoint(),
