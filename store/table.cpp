@@ -145,6 +145,24 @@ std::pair<qint64, qint64> fileStamp(Database& db) {
     return {db.dataVersion(), db.totalChanges()};
 }
 
+// The places a table's rows were counted to (a key, and the rows before
+// every row of it) and its sampled keys, kept as the count is: the entry
+// view opened again on the same file counts no place twice.
+struct PlaceMemo {
+    std::weak_ptr<Database> db;
+    QString table;
+    qint64 version = -1;
+    qint64 changes = -1;
+    std::map<QByteArray, qsizetype> anchors;
+    std::vector<QByteArray> samples;
+    bool sampled = false;
+};
+
+PlaceMemo& placeMemo() {
+    static PlaceMemo memo;
+    return memo;
+}
+
 QString sqlTableName(const QString& fileName) {
     return fileName.endsWith(QLatin1String(".db"), Qt::CaseInsensitive) ? fileName.chopped(3)
                                                                         : fileName;
@@ -268,9 +286,13 @@ public:
     void reload() override {
         ids_.clear();
         run_.reset();
-        anchors_.clear();
-        samples_.clear();
-        sampled_ = false;
+        const PlaceMemo& places = placeMemo();
+        const auto [version, changes] = fileStamp(*db_);
+        const bool same = places.db.lock() == db_ && places.table == table_ &&
+                          places.version == version && places.changes == changes;
+        anchors_ = same ? places.anchors : std::map<QByteArray, qsizetype>{};
+        samples_ = same ? places.samples : std::vector<QByteArray>{};
+        sampled_ = same && places.sampled;
         last_ = SortPos{};
         blanksRead_ = false;
         ended_ = false;
@@ -517,6 +539,12 @@ private:
         for (auto it = p.null ? anchors_.begin() : anchors_.upper_bound(p.key);
              it != anchors_.end(); ++it)
             it->second += change;
+        keepPlaces();
+    }
+
+    void keepPlaces() {
+        const auto [version, changes] = fileStamp(*db_);
+        placeMemo() = {db_, table_, version, changes, anchors_, samples_, sampled_};
     }
 
     // Takes out the row at pos, whose place was p, after our own write.
@@ -836,6 +864,7 @@ private:
             st.reset();
         }
         std::sort(samples_.begin(), samples_.end());
+        keepPlaces();
         return samples_;
     }
 
@@ -849,8 +878,10 @@ private:
     }
 
     // The rows before every row of key: the blank headwords and the keys
-    // below. Counted from the nearest place already counted (the start,
-    // the end, an earlier jump's key), as the samples tell.
+    // below. Counted from the place already counted (the start, the end,
+    // an earlier jump's key) that the samples tell costs least: counting
+    // up to a key compares every row with it, about three times the cost
+    // of counting on to the end, which compares none.
     qsizetype keyRank(const QByteArray& key) {
         if (anchors_.empty()) {
             Statement st = db_->prepare(blanksCountSql_);
@@ -864,16 +895,20 @@ private:
         const auto at = [&](const QByteArray& k) {
             return std::lower_bound(s.begin(), s.end(), k);
         };
-        const auto nearBelow = at(key) - at(below->first);
-        const auto nearAbove = (above == anchors_.end() ? s.end() : at(above->first)) - at(key);
+        const auto fromBelow = 3 * (at(key) - at(below->first));
+        const auto fromAbove =
+            above == anchors_.end() ? fromBelow + 1 : 3 * (at(above->first) - at(key));
+        // The count of the whole table costs about as much as half of it.
+        const auto toEnd = (s.end() - at(key)) + (counted_ ? 0 : qsizetype(s.size()) / 2);
         qsizetype rank;
-        if (nearBelow <= nearAbove)
+        if (fromBelow <= fromAbove && fromBelow <= toEnd)
             rank = below->second + countKeys(below->first, key);
-        else if (above == anchors_.end())
-            rank = count() - countKeys(key, std::nullopt);
-        else
+        else if (fromAbove <= toEnd)
             rank = above->second - countKeys(key, above->first);
+        else
+            rank = count() - countKeys(key, std::nullopt);
         anchors_[key] = rank;
+        keepPlaces();
         return rank;
     }
 

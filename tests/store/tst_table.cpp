@@ -446,7 +446,8 @@ private slots:
     // "j@f" jumps to the word at f of the order, "p"/"n" prior/next, "+d"
     // moves by d, "home"/"end", "i@f" inserts a word sorting right after
     // the one at f, "e@f" changes the current word to one sorting there,
-    // "d" deletes, "o@f" has another program insert one and refreshes;
+    // "d" deletes, "o@f" has another program insert one and refreshes, "r"
+    // refreshes (the places counted kept while the file is as it was);
     // "xN" repeats a step N times.
     void jumpsFarBeforeTheOrderIsRead_data() {
         QTest::addColumn<QStringList>("steps");
@@ -468,6 +469,8 @@ private slots:
             << steps("j@.5 d px2 d j@.01 d j@.5 px70");
         QTest::newRow("a word moved out of the run") << steps("j@.5 e@.2 j@.5 px70 e@.9");
         QTest::newRow("another program's insert, refreshed") << steps("j@.5 o@.4 j@.5 px70");
+        QTest::newRow("places counted before a refresh")
+            << steps("j@.5 j@.2 r j@.4 px70 i@.3 d d r j@.45 px70 j@.1 nx70");
     }
     void jumpsFarBeforeTheOrderIsRead() {
         QFETCH(QStringList, steps);
@@ -556,6 +559,8 @@ private slots:
                 } else if (what == QLatin1String("d")) {
                     t->remove();
                     want = order();
+                } else if (what == QLatin1String("r")) {
+                    t->refresh();
                 } else if (what.startsWith('o')) {
                     Other(tableFile(tmp.path()))
                         .exec(QStringLiteral("INSERT INTO lekvor_tablo (Kelime, Anlam1) VALUES "
