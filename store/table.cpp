@@ -252,7 +252,11 @@ public:
         sameKeyCountSql_ = QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?1 AND (Kelime < ?2 "
                                           "OR (Kelime = ?2 AND rowid < ?3))")
                                .arg(table_, key);
-        rowidsSql_ = QStringLiteral("SELECT min(rowid), max(rowid) FROM %1").arg(table_);
+        // Each its own statement: the engine reads one end of the table for a
+        // lone min() or max(), and the whole table for both.
+        rowidsSql_ =
+            QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)")
+                .arg(table_);
         sampleSql_ =
             QStringLiteral("SELECT Kelime FROM %1 WHERE rowid >= ?1 ORDER BY rowid LIMIT 1")
                 .arg(table_);
