@@ -616,6 +616,11 @@ private:
             }
             blanksRead_ = true;
         }
+        // Another program's commit since the reading began may have moved
+        // the rows between: the first rows read on by their own key, and
+        // the run, counted before, is let go rather than joined.
+        if (run_ && db_->dataVersion() != readFrom_.first)
+            run_.reset();
         qsizetype want = beyond || !counted_ ? step_ : std::min(step_, total_ - ids_.size());
         if (run_) {
             if (want <= 0 && ids_.size() < run_->start)

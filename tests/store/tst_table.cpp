@@ -31,6 +31,35 @@ QStringList listedAfresh(const QString& dir) {
     return listed(t);
 }
 
+// Enough words that their order is far from read after opening: blank
+// headwords first, then words of a few syllables, a hundred rows of one
+// key, and a last word.
+QList<fixture::Word> manyWords() {
+    QList<fixture::Word> words = {{QVariant(), QStringLiteral("boş 1"), {}},
+                                  {QString(), QStringLiteral("boş 2"), {}},
+                                  {QVariant(), QStringLiteral("boş 3"), {}}};
+    const QStringList syllables = {"ka", "şe", "ğı", "mu", "Ze", "ça", "bö", "İr"};
+    for (int i = 0; i < 4000; ++i)
+        words.append({syllables[i % 8] + syllables[(i / 8) % 8] + syllables[(i / 64) % 8] +
+                          QString::number(i % 5),
+                      QString::number(i),
+                      {}});
+    for (int i = 0; i < 100; ++i)
+        words.append(
+            {QStringList{"kar", "Kar", "KAR"}[i % 3], QStringLiteral("kar %1").arg(i), {}});
+    for (const char* w : {"kara", "karaca", "zzz"})
+        words.append({QString::fromLatin1(w), QString::fromLatin1(w), {}});
+    return words;
+}
+
+// The words and first meanings in the order the engine lists them.
+QStringList engineOrder(const QString& dir) {
+    return Other(tableFile(dir))
+        .column(QStringLiteral("SELECT ifnull(Kelime, '') || '|' || Anlam1 FROM lekvor_tablo "
+                               "ORDER BY ") +
+                store::orderBySql());
+}
+
 } // namespace
 
 class TestTable : public QObject {
@@ -474,33 +503,12 @@ private slots:
     }
     void jumpsFarBeforeTheOrderIsRead() {
         QFETCH(QStringList, steps);
-        // Blank headwords first, a hundred rows of one key, and enough
-        // words that their order is far from read after opening.
-        QList<Word> words = {{QVariant(), QStringLiteral("boş 1"), {}},
-                             {QString(), QStringLiteral("boş 2"), {}},
-                             {QVariant(), QStringLiteral("boş 3"), {}}};
-        const QStringList syllables = {"ka", "şe", "ğı", "mu", "Ze", "ça", "bö", "İr"};
-        for (int i = 0; i < 4000; ++i)
-            words.append({syllables[i % 8] + syllables[(i / 8) % 8] + syllables[(i / 64) % 8] +
-                              QString::number(i % 5),
-                          QString::number(i),
-                          {}});
-        for (int i = 0; i < 100; ++i)
-            words.append(
-                {QStringList{"kar", "Kar", "KAR"}[i % 3], QStringLiteral("kar %1").arg(i), {}});
-        for (const char* w : {"kara", "karaca", "zzz"})
-            words.append({QString::fromLatin1(w), QString::fromLatin1(w), {}});
         t.reset();
         QFile::remove(tableFile(tmp.path()));
-        makeTable(tmp.path(), words);
+        makeTable(tmp.path(), manyWords());
         reopen();
 
-        const auto order = [&] {
-            return Other(tableFile(tmp.path()))
-                .column(QStringLiteral("SELECT ifnull(Kelime, '') || '|' || Anlam1 FROM "
-                                       "lekvor_tablo ORDER BY ") +
-                        store::orderBySql());
-        };
+        const auto order = [&] { return engineOrder(tmp.path()); };
         QStringList want = order();
         const auto here = [&] { return t->fieldText(K) + QLatin1Char('|') + t->fieldText(A1); };
         const auto wordAt = [&](const QString& at) {
@@ -584,6 +592,35 @@ private slots:
                      return w;
                  }()
                      .join(QLatin1Char('\n')));
+    }
+
+    // Another program deletes rows between the first rows read and a run
+    // read around a jump: read on before a refresh, no row shows twice,
+    // and after it the order is the engine's.
+    void runBeforeAnotherProgramsDeletes() {
+        t.reset();
+        QFile::remove(tableFile(tmp.path()));
+        makeTable(tmp.path(), manyWords());
+        reopen();
+        const QStringList before = engineOrder(tmp.path());
+        QVERIFY(t->locate(K, before[before.size() * 6 / 10].section(QLatin1Char('|'), 0, 0)));
+        Other(tableFile(tmp.path()))
+            .exec(QStringLiteral("DELETE FROM lekvor_tablo WHERE rowid IN (SELECT rowid FROM "
+                                 "lekvor_tablo ORDER BY %1 LIMIT 200 OFFSET %2)")
+                      .arg(store::orderBySql())
+                      .arg(before.size() * 3 / 10));
+        QStringList shown;
+        for (int r = 0; r < t->recordCount(); ++r) {
+            t->moveTo(r);
+            if (!t->fieldText(A1).isEmpty())
+                shown << t->fieldText(K) + QLatin1Char('|') + t->fieldText(A1);
+        }
+        QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
+        t->refresh();
+        QStringList after;
+        for (int r = 0; r < t->recordCount(); ++r)
+            after << t->rowText(r, K) + QLatin1Char('|') + t->rowText(r, A1);
+        QCOMPARE(after, engineOrder(tmp.path()));
     }
 };
 
