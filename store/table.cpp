@@ -52,7 +52,8 @@ constexpr int kIdleStartMs = 500;
 // A jump far past the rows read reads a screenful or so each side of its word.
 constexpr qsizetype kAround = 64;
 // Headwords read by evenly spread rowids, to guess which of two counts is
-// the shorter and whether reading on costs less than counting.
+// the shorter and whether reading on costs less than counting; each is a
+// place counted on the way when a count passes it.
 constexpr int kSamples = 256;
 
 // A row's place in the order, as the engine compares it: NULL words first,
@@ -887,10 +888,11 @@ private:
     }
 
     // The rows before every row of key: the blank headwords and the keys
-    // below. Counted from the place already counted (the start, the end,
-    // an earlier jump's key) that the samples tell costs least: counting
-    // up to a key compares every row with it, about three times the cost
-    // of counting on to the end, which compares none.
+    // below. Counted from the nearer of the places already counted around
+    // it (the start, the end, earlier jumps' keys), as the samples tell,
+    // in steps at each sampled key between, which are kept as places too:
+    // the next jump nearby counts no more than the rows between two
+    // samples.
     qsizetype keyRank(const QByteArray& key) {
         if (anchors_.empty()) {
             Statement st = db_->prepare(blanksCountSql_);
@@ -901,21 +903,39 @@ private:
         if (below->first == key)
             return below->second;
         const std::vector<QByteArray>& s = samples();
-        const auto at = [&](const QByteArray& k) {
-            return std::lower_bound(s.begin(), s.end(), k);
-        };
-        const auto fromBelow = 3 * (at(key) - at(below->first));
-        const auto fromAbove =
-            above == anchors_.end() ? fromBelow + 1 : 3 * (at(above->first) - at(key));
+        const auto from = std::upper_bound(s.begin(), s.end(), below->first);
+        const auto after = std::upper_bound(s.begin(), s.end(), key);
+        const bool toEnd = above == anchors_.end();
+        const auto to = toEnd ? s.end() : std::lower_bound(s.begin(), s.end(), above->first);
         // The count of the whole table costs about as much as half of it.
-        const auto toEnd = (s.end() - at(key)) + (counted_ ? 0 : qsizetype(s.size()) / 2);
+        const qsizetype uncounted = toEnd && !counted_ ? qsizetype(s.size()) / 2 : 0;
         qsizetype rank;
-        if (fromBelow <= fromAbove && fromBelow <= toEnd)
-            rank = below->second + countKeys(below->first, key);
-        else if (fromAbove <= toEnd)
-            rank = above->second - countKeys(key, above->first);
-        else
-            rank = count() - countKeys(key, std::nullopt);
+        if (after - from <= to - after + uncounted) {
+            rank = below->second;
+            QByteArray at = below->first;
+            for (auto it = from; it != after && *it < key; ++it) {
+                if (*it == at)
+                    continue;
+                rank += countKeys(at, *it);
+                at = *it;
+                anchors_[at] = rank;
+            }
+            rank += countKeys(at, key);
+        } else {
+            rank = toEnd ? count() : above->second;
+            std::optional<QByteArray> at;
+            if (!toEnd)
+                at = above->first;
+            for (auto it = to; it != after;) {
+                --it;
+                if (at && *it == *at)
+                    continue;
+                rank -= countKeys(*it, at);
+                at = *it;
+                anchors_[*at] = rank;
+            }
+            rank -= countKeys(key, at);
+        }
         anchors_[key] = rank;
         keepPlaces();
         return rank;
