@@ -46,7 +46,10 @@ constexpr qint64 kNoRow = std::numeric_limits<qint64>::min();
 // slices of idle time.
 constexpr qsizetype kFirstStep = 64;
 constexpr qsizetype kLargestStep = 65536;
-constexpr int kIdleSliceMs = 10;
+// A slice of idle time is short, and read in small steps so that it ends on
+// time: a keystroke during the reading waits no longer than one slice.
+constexpr int kIdleSliceMs = 4;
+constexpr qsizetype kIdleStep = 4096;
 // The idle reading starts once the program has shown its windows.
 constexpr int kIdleStartMs = 500;
 // A jump far past the rows read reads a screenful or so each side of its word.
@@ -607,7 +610,7 @@ private:
     // at opening (another program's since) are left for refresh(), except
     // when beyond is set: then they are read and counted, so that a row
     // just written is found.
-    void readStep(bool beyond) {
+    void readStep(bool beyond, qsizetype most = kLargestStep) {
         if (!blanksRead_) {
             Statement st = db_->prepare(blankSql_);
             while ((beyond || !complete()) && st.step()) {
@@ -622,7 +625,9 @@ private:
         // the run, counted before, is let go rather than joined.
         if (run_ && db_->dataVersion() != readFrom_.first)
             run_.reset();
-        qsizetype want = beyond || !counted_ ? step_ : std::min(step_, total_ - ids_.size());
+        qsizetype want = std::min(most, step_);
+        if (!beyond && counted_)
+            want = std::min(want, total_ - ids_.size());
         if (run_) {
             if (want <= 0 && ids_.size() < run_->start)
                 run_.reset(); // counted before another program deleted rows
@@ -834,7 +839,7 @@ private:
         slice.start();
         try {
             while (!complete() && slice.elapsed() < kIdleSliceMs)
-                readStep(false);
+                readStep(false, kIdleStep);
         } catch (const Error&) {
             // Busy or damaged: the rows are read when they are asked for,
             // and that read reports it.
