@@ -893,11 +893,11 @@ private:
     }
 
     // The rows before every row of key: the blank headwords and the keys
-    // below. Counted from the nearer of the places already counted around
-    // it (the start, the end, earlier jumps' keys), as the samples tell,
-    // in steps at each sampled key between, which are kept as places too:
-    // the next jump nearby counts no more than the rows between two
-    // samples.
+    // below. Counted from the place already counted around it (the start,
+    // the end, earlier jumps' keys) that the samples tell costs least, in
+    // steps at each sampled key between, which are kept as places too: the
+    // next jump nearby counts no more than the rows between two samples.
+    // Or on to the end in one count, when that costs less still.
     qsizetype keyRank(const QByteArray& key) {
         if (anchors_.empty()) {
             Statement st = db_->prepare(blanksCountSql_);
@@ -912,10 +912,17 @@ private:
         const auto after = std::upper_bound(s.begin(), s.end(), key);
         const bool toEnd = above == anchors_.end();
         const auto to = toEnd ? s.end() : std::lower_bound(s.begin(), s.end(), above->first);
-        // The count of the whole table costs about as much as half of it.
-        const qsizetype uncounted = toEnd && !counted_ ? qsizetype(s.size()) / 2 : 0;
+        // Counting up to a key compares every row with it, about two and a
+        // half times the cost of counting on to the end, which compares
+        // none; the count of the whole table costs about half of it.
+        const qsizetype uncounted = counted_ ? 0 : qsizetype(s.size()) / 2;
+        const qsizetype up = 5 * (after - from);
+        const qsizetype down = 5 * (to - after) + (toEnd ? 2 * uncounted : 0);
+        const qsizetype tail = 2 * ((s.end() - after) + uncounted);
         qsizetype rank;
-        if (after - from <= to - after + uncounted) {
+        if (tail < up && tail < down) {
+            rank = count() - countKeys(key, std::nullopt);
+        } else if (up <= down) {
             rank = below->second;
             QByteArray at = below->first;
             for (auto it = from; it != after && *it < key; ++it) {
@@ -977,16 +984,10 @@ private:
         if (!target.null && !complete() && last_ < target) {
             if (run_ && run_->covers(target)) {
                 Run& r = *run_;
-                qsizetype lo = 0, hi = r.size();
-                while (lo < hi) {
-                    const qsizetype mid = lo + (hi - lo) / 2;
-                    if (sortPos(r.at(mid)) < target)
-                        lo = mid + 1;
-                    else
-                        hi = mid;
-                }
-                r.insert(lo, id);
-                return r.start + lo;
+                const qsizetype at =
+                    firstNotBelow(target, r.size(), [&r](qsizetype i) { return r.at(i); });
+                r.insert(at, id);
+                return r.start + at;
             }
             if (far(target)) {
                 const qsizetype at = settle(target);
@@ -1005,17 +1006,24 @@ private:
             ids_.append(id);
             return ids_.size() - 1;
         }
-        qsizetype lo = 0, hi = ids_.size();
+        const qsizetype at =
+            firstNotBelow(target, ids_.size(), [this](qsizetype i) { return ids_.at(i); });
+        ids_.insert(at, id);
+        if (run_)
+            ++run_->start;
+        return at;
+    }
+
+    // The first of n rows in order, rowids by idOf, not below target.
+    template <class IdOf> qsizetype firstNotBelow(const SortPos& target, qsizetype n, IdOf idOf) {
+        qsizetype lo = 0, hi = n;
         while (lo < hi) {
             const qsizetype mid = lo + (hi - lo) / 2;
-            if (sortPos(ids_.at(mid)) < target)
+            if (sortPos(idOf(mid)) < target)
                 lo = mid + 1;
             else
                 hi = mid;
         }
-        ids_.insert(lo, id);
-        if (run_)
-            ++run_->start;
         return lo;
     }
 
