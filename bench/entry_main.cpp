@@ -3,7 +3,8 @@
 // the same answer.
 //
 //   sarvelik-bench-entry --data DIR [--label NAME] [--tsv FILE] [--seed N]
-//                        [--scale F] [--only open,jump,fresh,counts,post,append,scroll]
+//                        [--scale F]
+//                        [--only open,jump,fresh,end,counts,post,append,scroll]
 //                        [--no-bare]
 //
 // The window is built and created as the program does it, with the word
@@ -11,7 +12,8 @@
 // ends with the window painted at once. Opening is FormCreate (the view
 // closed and opened on the whole table). A jump is Edit1's text and
 // Button2Click; a fresh jump is one made right after FormCreate, before the
-// view's idle reading of its order has begun (the opening not timed). A post is what typing into
+// view's idle reading of its order has begun (the opening not timed), and so
+// is Ctrl+End in the step end. A post is what typing into
 // the first memo and pressing the navigator's Post does: the data source put in editing, the memo's
 // text changed, then the Post button. Append is the view's append, the headword and meaning set,
 // then Post. Delete calls the view's remove directly: the confirmation box is not part of the
@@ -177,6 +179,40 @@ struct Run {
                               : QStringLiteral("jump: Edit1 + Button2Click, painted"),
                         tp, tb, {20, -1},
                         note(before, QStringLiteral("bare: key seek, 20 rows from it")));
+    }
+
+    // Ctrl+End to the grid right after FormCreate (the opening not timed),
+    // before the idle reading has begun; the bare side reads the last word
+    // by the index backwards.
+    void toEnd() {
+        std::vector<double> tp, tb;
+        const int before = mismatches;
+        for (int i = 0, n = opt.count(10); i < n; ++i) {
+            form->FormCreate();
+            paintNow(form);
+            grid->setFocus();
+            QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+            tp.push_back(timeMs([&] {
+                QApplication::sendEvent(grid, &end);
+                paintNow(form);
+            }));
+            if (opt.noBare)
+                continue;
+            Answer e, p;
+            tb.push_back(timeMs([&] {
+                auto st = bare.prepare(
+                    QStringLiteral("SELECT Kelime FROM lekvor_tablo ORDER BY %1 DESC, Kelime "
+                                   "DESC, rowid DESC LIMIT 1")
+                        .arg(store::sortKeySql()));
+                if (bare.step(st.get()))
+                    e.screen << columnText(st.get(), 0);
+            }));
+            p.screen << table()->fieldText(QStringLiteral("Kelime"));
+            same(QStringLiteral("ctrl+end"), {}, p, e);
+        }
+        report.addTimed(QStringLiteral("entry window"),
+                        QStringLiteral("Ctrl+End right after opening, painted"), tp, tb, {20, -1},
+                        note(before, QStringLiteral("bare: the last word by the index")));
     }
 
     // What numbering a jump's rows by the engine's count costs: the rows
@@ -360,6 +396,7 @@ int main(int argc, char** argv) {
                              {"jump", &Run::jump},
                              {"fresh", &Run::freshJump},
                              {"counts", &Run::counts},
+                             {"end", &Run::toEnd},
                              {"scroll", &Run::scroll},
                              {"post", &Run::posts},
                              {"append", &Run::appendAndDelete}}});

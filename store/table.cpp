@@ -587,6 +587,10 @@ private:
                 return kNoRow;
             if (pos < ids_.size())
                 return ids_.at(pos);
+            if (nearTheEnd(pos)) {
+                settleAtEnd();
+                continue;
+            }
             if (!run_) {
                 if (complete())
                     return kNoRow;
@@ -603,6 +607,29 @@ private:
                 readRunBack();
             }
         }
+    }
+
+    // The last rows (Ctrl+End, the scroll bar's end) far past the rows read
+    // and not yet in a run: the run is read back from the end of the order,
+    // which the count numbers.
+    bool nearTheEnd(qsizetype pos) {
+        if (!counted_ || pos < total_ - kAround || pos - ids_.size() <= kAround ||
+            (run_ && (run_->holds(pos) || run_->ended)))
+            return false;
+        return db_->dataVersion() == readFrom_.first;
+    }
+
+    void settleAtEnd() {
+        // Past every key: keys are UTF-8, which never holds the byte 0xff.
+        const SortPos end{false, false, QByteArray(1, '\xff'), {}, kNoRow};
+        run_.reset();
+        Run r;
+        r.start = total_;
+        r.first = end;
+        r.last = end;
+        r.ended = true;
+        run_ = std::move(r);
+        readRunBack();
     }
 
     // Reads the next step of the order, in the engine's order from the last

@@ -487,6 +487,7 @@ private slots:
         QTest::newRow("equal keys over the edge ahead") << steps("jkar nx130");
         QTest::newRow("equal keys over the edge behind") << steps("jkara px130");
         QTest::newRow("the last word, the ends") << steps("jzzz n px3 end home end");
+        QTest::newRow("the end before any jump") << steps("end px70 i@.999 d home end -100 px40");
         QTest::newRow("pages into the rows between") << steps("j@.6 -700 +1400 -3000 end");
         QTest::newRow("jumps elsewhere, behind and ahead")
             << steps("j@.6 j@.3 px70 j@.8 nx70 j@.6 px70");
