@@ -3,22 +3,26 @@
 // the same answer.
 //
 //   sarvelik-bench-entry --data DIR [--label NAME] [--tsv FILE] [--seed N]
-//                        [--scale F] [--only open,jump,post,append,scroll] [--no-bare]
+//                        [--scale F]
+//                        [--only open,jump,fresh,end,counts,post,append,scroll]
+//                        [--no-bare]
 //
 // The window is built and created as the program does it, with the word
 // table in "Data" beside the executable (beside.h), and shown; every step
 // ends with the window painted at once. Opening is FormCreate (the view
 // closed and opened on the whole table). A jump is Edit1's text and
-// Button2Click. A post is what typing into the first memo and pressing the
-// navigator's Post does: the data source put in editing, the memo's text
-// changed, then the Post button. Append is the view's append, the headword
-// and meaning set, then Post. Delete calls the view's remove directly: the
-// confirmation box is not part of the figure. Page steps are Page Down key
-// events to the grid.
+// Button2Click; a fresh jump is one made right after FormCreate, before the
+// view's idle reading of its order has begun (the opening not timed), and so
+// is Ctrl+End in the step end. A post is what typing into
+// the first memo and pressing the navigator's Post does: the data source put in editing, the memo's
+// text changed, then the Post button. Append is the view's append, the headword and meaning set,
+// then Post. Delete calls the view's remove directly: the confirmation box is not part of the
+// figure. Page steps are Page Down key events to the grid.
 
 #include "bare.h"
 #include "beside.h"
 #include "harness.h"
+#include "store/schema.h"
 #include "ui/entry/giris_form.h"
 #include "ui/kit/dbgrid.h"
 #include "ui/kit/dbmemo.h"
@@ -129,11 +133,18 @@ struct Run {
                         note(before, QStringLiteral("bare: count(*) + first 20 by the index")));
     }
 
-    void jump() {
-        const std::vector<Sampled> rows = sampleRows(bare, rng, opt.count(200));
+    void jump() { jumps(false); }
+    void freshJump() { jumps(true); }
+
+    void jumps(bool fresh) {
+        const std::vector<Sampled> rows = sampleRows(bare, rng, opt.count(fresh ? 40 : 200));
         std::vector<double> tp, tb;
         const int before = mismatches;
         for (size_t i = 0; i < rows.size(); ++i) {
+            if (fresh) {
+                form->FormCreate();
+                paintNow(form);
+            }
             QString t = typed(rows[i].kelime, rng).left(1 + int(rng.below(8)));
             if (i % 10 == 9)
                 t += QStringLiteral("qx"); // no word holds it
@@ -165,8 +176,79 @@ struct Run {
             same(QStringLiteral("jump"), t, p, e);
         }
         report.addTimed(QStringLiteral("entry window"),
-                        QStringLiteral("jump: Edit1 + Button2Click, painted"), tp, tb, {20, -1},
+                        fresh ? QStringLiteral("jump right after opening, painted")
+                              : QStringLiteral("jump: Edit1 + Button2Click, painted"),
+                        tp, tb, {20, -1},
                         note(before, QStringLiteral("bare: key seek, 20 rows from it")));
+    }
+
+    // Ctrl+End to the grid right after FormCreate (the opening not timed),
+    // before the idle reading has begun; the bare side reads the last word
+    // by the index backwards.
+    void toEnd() {
+        std::vector<double> tp, tb;
+        const int before = mismatches;
+        for (int i = 0, n = opt.count(10); i < n; ++i) {
+            form->FormCreate();
+            paintNow(form);
+            grid->setFocus();
+            QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+            tp.push_back(timeMs([&] {
+                QApplication::sendEvent(grid, &end);
+                paintNow(form);
+            }));
+            if (opt.noBare)
+                continue;
+            Answer e, p;
+            tb.push_back(timeMs([&] {
+                auto st = bare.prepare(
+                    QStringLiteral("SELECT Kelime FROM lekvor_tablo ORDER BY %1 DESC, Kelime "
+                                   "DESC, rowid DESC LIMIT 1")
+                        .arg(store::sortKeySql()));
+                if (bare.step(st.get()))
+                    e.screen << columnText(st.get(), 0);
+            }));
+            p.screen << table()->fieldText(QStringLiteral("Kelime"));
+            same(QStringLiteral("ctrl+end"), {}, p, e);
+        }
+        report.addTimed(QStringLiteral("entry window"),
+                        QStringLiteral("Ctrl+End right after opening, painted"), tp, tb, {20, -1},
+                        note(before, QStringLiteral("bare: the last word by the index")));
+    }
+
+    // What numbering a jump's rows by the engine's count costs: the rows
+    // before a word counted over sirala from the front and from the back,
+    // for words half-way, nine tenths and near the end of the order.
+    void counts() {
+        const QString key = store::sortKeySql();
+        for (const double at : {0.5, 0.9, 0.999}) {
+            auto pick = bare.prepare(QStringLiteral("SELECT Kelime FROM lekvor_tablo WHERE %1 IS "
+                                                    "NOT NULL ORDER BY %2 LIMIT 1 OFFSET ?1")
+                                         .arg(key, store::orderBySql()));
+            sqlite3_bind_int64(pick.get(), 1, qint64(double(words) * at));
+            if (!bare.step(pick.get()))
+                continue;
+            const QByteArray word = store::sortKey(columnText(pick.get(), 0));
+            pick.reset();
+            for (const bool front : {true, false}) {
+                qint64 n = 0;
+                const double ms = timeMs([&] {
+                    auto st = bare.prepare(
+                        QStringLiteral("SELECT count(*) FROM lekvor_tablo WHERE %1 %2 ?1")
+                            .arg(key, front ? QStringLiteral("<") : QStringLiteral(">=")));
+                    sqlite3_bind_text(st.get(), 1, word.constData(), int(word.size()),
+                                      SQLITE_STATIC);
+                    bare.step(st.get());
+                    n = sqlite3_column_int64(st.get(), 0);
+                });
+                report.addValue(QStringLiteral("entry window"),
+                                QStringLiteral("count of the keys %1 a word at %2 of the order")
+                                    .arg(front ? QStringLiteral("before") : QStringLiteral("from"))
+                                    .arg(at),
+                                ms, QStringLiteral("ms"), -1,
+                                QStringLiteral("bare engine, %1 rows").arg(n));
+            }
+        }
     }
 
     // A changed first meaning posted as the user does it, then the old one.
@@ -313,6 +395,9 @@ int main(int argc, char** argv) {
                             "entry window",
                             {{"open", &Run::open},
                              {"jump", &Run::jump},
+                             {"fresh", &Run::freshJump},
+                             {"counts", &Run::counts},
+                             {"end", &Run::toEnd},
                              {"scroll", &Run::scroll},
                              {"post", &Run::posts},
                              {"append", &Run::appendAndDelete}}});

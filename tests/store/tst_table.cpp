@@ -31,6 +31,35 @@ QStringList listedAfresh(const QString& dir) {
     return listed(t);
 }
 
+// Enough words that their order is far from read after opening: blank
+// headwords first, then words of a few syllables, a hundred rows of one
+// key, and a last word.
+QList<fixture::Word> manyWords() {
+    QList<fixture::Word> words = {{QVariant(), QStringLiteral("boş 1"), {}},
+                                  {QString(), QStringLiteral("boş 2"), {}},
+                                  {QVariant(), QStringLiteral("boş 3"), {}}};
+    const QStringList syllables = {"ka", "şe", "ğı", "mu", "Ze", "ça", "bö", "İr"};
+    for (int i = 0; i < 4000; ++i)
+        words.append({syllables[i % 8] + syllables[(i / 8) % 8] + syllables[(i / 64) % 8] +
+                          QString::number(i % 5),
+                      QString::number(i),
+                      {}});
+    for (int i = 0; i < 100; ++i)
+        words.append(
+            {QStringList{"kar", "Kar", "KAR"}[i % 3], QStringLiteral("kar %1").arg(i), {}});
+    for (const char* w : {"kara", "karaca", "zzz"})
+        words.append({QString::fromLatin1(w), QString::fromLatin1(w), {}});
+    return words;
+}
+
+// The words and first meanings in the order the engine lists them.
+QStringList engineOrder(const QString& dir) {
+    return Other(tableFile(dir))
+        .column(QStringLiteral("SELECT ifnull(Kelime, '') || '|' || Anlam1 FROM lekvor_tablo "
+                               "ORDER BY ") +
+                store::orderBySql());
+}
+
 } // namespace
 
 class TestTable : public QObject {
@@ -437,6 +466,162 @@ private slots:
                 QCOMPARE(t->fieldText(K), current);
         }
         QCOMPARE(listed(*t), listedAfresh(tmp.path()));
+    }
+
+    // A jump far into a table whose order is not read yet reads a run of
+    // rows around its word; moving across the run's edges and through the
+    // rows between, paging, the ends, our writes and another program's
+    // must all keep the rows and their numbers the engine's order. Steps:
+    // "j@f" jumps to the word at f of the order, "p"/"n" prior/next, "+d"
+    // moves by d, "home"/"end", "i@f" inserts a word sorting right after
+    // the one at f, "e@f" changes the current word to one sorting there,
+    // "d" deletes, "o@f" has another program insert one and refreshes, "r"
+    // refreshes (the places counted kept while the file is as it was);
+    // "xN" repeats a step N times.
+    void jumpsFarBeforeTheOrderIsRead_data() {
+        QTest::addColumn<QStringList>("steps");
+        const auto steps = [](const char* s) {
+            return QString::fromLatin1(s).split(QLatin1Char(' '));
+        };
+        QTest::newRow("back and on over both edges") << steps("j@.5 px70 nx140 +40 -200");
+        QTest::newRow("equal keys over the edge ahead") << steps("jkar nx130");
+        QTest::newRow("equal keys over the edge behind") << steps("jkara px130");
+        QTest::newRow("the last word, the ends") << steps("jzzz n px3 end home end");
+        QTest::newRow("the end before any jump") << steps("end px70 i@.999 d home end -100 px40");
+        QTest::newRow("pages into the rows between") << steps("j@.6 -700 +1400 -3000 end");
+        QTest::newRow("jumps elsewhere, behind and ahead")
+            << steps("j@.6 j@.3 px70 j@.8 nx70 j@.6 px70");
+        QTest::newRow("insert inside the run") << steps("j@.5 i@.5 px3 nx3");
+        QTest::newRow("insert between the runs") << steps("j@.7 i@.4 j@.7 px70");
+        QTest::newRow("insert past the run") << steps("j@.3 i@.8 j@.3 nx70");
+        QTest::newRow("insert before the rows read") << steps("j@.5 i@.001 j@.5 px70");
+        QTest::newRow("delete inside the run and before it")
+            << steps("j@.5 d px2 d j@.01 d j@.5 px70");
+        QTest::newRow("a word moved out of the run") << steps("j@.5 e@.2 j@.5 px70 e@.9");
+        QTest::newRow("another program's insert, refreshed") << steps("j@.5 o@.4 j@.5 px70");
+        QTest::newRow("places counted before a refresh")
+            << steps("j@.5 j@.2 r j@.4 px70 i@.3 d d r j@.45 px70 j@.1 nx70");
+    }
+    void jumpsFarBeforeTheOrderIsRead() {
+        QFETCH(QStringList, steps);
+        t.reset();
+        QFile::remove(tableFile(tmp.path()));
+        makeTable(tmp.path(), manyWords());
+        reopen();
+
+        const auto order = [&] { return engineOrder(tmp.path()); };
+        QStringList want = order();
+        const auto here = [&] { return t->fieldText(K) + QLatin1Char('|') + t->fieldText(A1); };
+        const auto wordAt = [&](const QString& at) {
+            if (!at.startsWith(QLatin1Char('@')))
+                return at;
+            return want[int(at.mid(1).toDouble() * double(want.size()))].section(QLatin1Char('|'),
+                                                                                 0, 0);
+        };
+        int serial = 0;
+        for (const QString& step : steps) {
+            const int times = step.contains(QLatin1Char('x')) ? step.section('x', 1).toInt() : 1;
+            const QString what = step.section('x', 0, 0);
+            for (int k = 0; k < times; ++k) {
+                const int was = t->recNo();
+                const int last = int(want.size()) - 1;
+                int expect = -2; // a place not known beforehand
+                const QString arg = what.mid(1);
+                if (what.startsWith('j')) {
+                    const QString text = wordAt(arg);
+                    QVERIFY2(t->locate(K, text), qPrintable(text));
+                    // The first row whose key is not below the text's.
+                    const QByteArray key = store::sortKey(text);
+                    const auto keyAt = [&](int r) {
+                        return store::sortKey(want[r].section(QLatin1Char('|'), 0, 0));
+                    };
+                    QVERIFY(keyAt(t->recNo()).startsWith(key));
+                    QVERIFY(t->recNo() == 0 || keyAt(t->recNo() - 1) < key);
+                } else if (what == QLatin1String("p")) {
+                    t->prior();
+                    expect = qMax(0, was - 1);
+                } else if (what == QLatin1String("n")) {
+                    t->next();
+                    expect = qMin(last, was + 1);
+                } else if (what.startsWith('+') || what.startsWith('-')) {
+                    t->moveBy(what.toInt());
+                    expect = qBound(0, was + what.toInt(), last);
+                } else if (what == QLatin1String("home")) {
+                    t->first();
+                    expect = 0;
+                } else if (what == QLatin1String("end")) {
+                    t->last();
+                    expect = last;
+                } else if (what.startsWith('i') || what.startsWith('e')) {
+                    const QString word = wordAt(arg) + QStringLiteral("a");
+                    const QString meaning = QStringLiteral("yeni %1").arg(++serial);
+                    if (what.startsWith('i')) {
+                        t->insert();
+                        t->setFieldText(A1, meaning);
+                    } else {
+                        t->edit();
+                    }
+                    t->setFieldText(K, word);
+                    t->post();
+                    want = order();
+                    QCOMPARE(t->fieldText(K), word);
+                } else if (what == QLatin1String("d")) {
+                    t->remove();
+                    want = order();
+                } else if (what == QLatin1String("r")) {
+                    t->refresh();
+                } else if (what.startsWith('o')) {
+                    Other(tableFile(tmp.path()))
+                        .exec(QStringLiteral("INSERT INTO lekvor_tablo (Kelime, Anlam1) VALUES "
+                                             "('%1', 'başka')")
+                                  .arg(wordAt(arg) + QStringLiteral("a")));
+                    t->refresh();
+                    want = order();
+                }
+                const QString at = QStringLiteral("after %1 (%2)").arg(step).arg(k);
+                QVERIFY2(expect == -2 || t->recNo() == expect, qPrintable(at));
+                QCOMPARE(t->recordCount(), int(want.size()));
+                QVERIFY2(t->recNo() >= 0 && here() == want[t->recNo()], qPrintable(at));
+            }
+        }
+        // Read whole from where it stands: the runs joined, nothing twice.
+        QCOMPARE(listed(*t).join(QLatin1Char('\n')),
+                 [&] {
+                     QStringList w;
+                     for (const QString& r : want)
+                         w << r.section(QLatin1Char('|'), 0, 0);
+                     return w;
+                 }()
+                     .join(QLatin1Char('\n')));
+    }
+
+    // Another program deletes rows between the first rows read and a run
+    // read around a jump: read on before a refresh, no row shows twice,
+    // and after it the order is the engine's.
+    void runBeforeAnotherProgramsDeletes() {
+        t.reset();
+        QFile::remove(tableFile(tmp.path()));
+        makeTable(tmp.path(), manyWords());
+        reopen();
+        const QStringList before = engineOrder(tmp.path());
+        QVERIFY(t->locate(K, before[before.size() * 6 / 10].section(QLatin1Char('|'), 0, 0)));
+        Other(tableFile(tmp.path()))
+            .exec(QStringLiteral("DELETE FROM lekvor_tablo WHERE rowid IN (SELECT rowid FROM "
+                                 "lekvor_tablo ORDER BY %1 LIMIT 200 OFFSET %2)")
+                      .arg(store::orderBySql())
+                      .arg(before.size() * 3 / 10));
+        QStringList shown;
+        for (int r = 0; r < t->recordCount(); ++r) {
+            t->moveTo(r);
+            if (!t->fieldText(A1).isEmpty())
+                shown << t->fieldText(K) + QLatin1Char('|') + t->fieldText(A1);
+        }
+        QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
+        t->refresh();
+        QStringList after;
+        for (int r = 0; r < t->recordCount(); ++r)
+            after << t->rowText(r, K) + QLatin1Char('|') + t->rowText(r, A1);
+        QCOMPARE(after, engineOrder(tmp.path()));
     }
 };
 
