@@ -239,9 +239,9 @@ void setSearchStatement(Query& query, const SearchStatement& statement, SearchWa
     }
 }
 
-bool readAheadForMeaningSearch(const QString& directory, int milliseconds) {
+bool readAheadForMeaningSearch(const QString& directory) {
     try {
-        return Database::open(directory)->searchCaches().readFoldedMeaningsAhead(milliseconds);
+        return Database::open(directory)->searchCaches().readFoldedMeaningsAhead();
     } catch (const Error&) {
         return true; // the search itself reports what is wrong
     }

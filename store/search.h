@@ -61,10 +61,10 @@ struct SearchWay {
 };
 void setSearchStatement(Query& query, const SearchStatement& statement, SearchWay way = {});
 
-// Reads ahead, for about the given time, what the first meaning search in the
-// data directory would otherwise read at once (the folded meanings, some
-// hundred megabytes a second); true when nothing is left to read. For idle
-// time while a meaning search is being typed.
-bool readAheadForMeaningSearch(const QString& directory, int milliseconds);
+// Reads ahead, on worker threads, what the first meaning search in the data
+// directory would otherwise read at once (the folded meanings, some hundred
+// megabytes a second), and takes it up once read; true when nothing is left
+// to read. Never waits: called again while a meaning search is being typed.
+bool readAheadForMeaningSearch(const QString& directory);
 
 } // namespace store
