@@ -3,7 +3,7 @@
 // the same answer.
 //
 //   sarvelik-bench-search --data DIR [--label NAME] [--tsv FILE] [--seed N]
-//                         [--scale F] [--only word,meaning,all,scroll] [--no-bare]
+//                         [--scale F] [--only word,meaning,all,startall,scroll] [--no-bare]
 //
 // The window is built and created as the program does it, with the word
 // table in "Data" beside the executable (beside.h), and shown. One keystroke
@@ -18,6 +18,7 @@
 #include "beside.h"
 #include "harness.h"
 #include "store/datadir.h"
+#include "store/dataset.h"
 #include "store/engine.h"
 #include "store/search.h"
 #include "store/textrules.h"
@@ -255,6 +256,33 @@ struct Run {
         }
     }
 
+    // The first "*" as a person types it: the entry view opened as at
+    // start-up, the search window a second later. First of the steps, so
+    // that nothing before it has counted the table.
+    void firstAllAfterStartUp() {
+        store::Table entry(QStringLiteral("Table1"));
+        entry.setDatabaseName(store::dataDirectory());
+        entry.open();
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        form->setTag(store::ByWord);
+        edit->clear();
+        const int before = mismatches;
+        const std::vector<double> t{timeMs([&] { type(QStringLiteral("*")); })};
+        std::vector<double> tb;
+        Answer e;
+        if (!opt.noBare) {
+            tb.push_back(timeMs([&] { e = bareFirstScreen(bare); }));
+            same(QStringLiteral("list all"), QStringLiteral("*"), shown(), e);
+        }
+        report.addTimed(QStringLiteral("search window"),
+                        QStringLiteral("first \"*\", a second after the entry view opened"), t, tb,
+                        {100, -1},
+                        note(before, QStringLiteral("bare: count(*) + first 20 by the index")));
+    }
+
     // Page Down through the whole list "*" gives, each step painted; the
     // bare side pages the same order by keyset. The grid's page is the rows
     // it shows, the bare page 20 rows.
@@ -294,7 +322,8 @@ int main(int argc, char** argv) {
     return windowMain<Run>(argc, argv,
                            {"sarvelik-bench-search",
                             "search window",
-                            {{"word", &Run::wordSearch},
+                            {{"startall", &Run::firstAllAfterStartUp},
+                             {"word", &Run::wordSearch},
                              {"meaning", &Run::meaningSearch},
                              {"all", &Run::listAll},
                              {"scroll", &Run::scroll}}});
