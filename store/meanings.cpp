@@ -189,18 +189,18 @@ void FoldedMeanings::begin(Connection& db, qint64 expectedBytes) {
     Statement range = db.prepare(QStringLiteral("SELECT max(rowid) - min(rowid) + 1 FROM %1")
                                      .arg(QLatin1String(kTableName)));
     const qint64 rows = range.step() ? range.int64(0) : 0;
-    beginPart(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), 0);
-    reserve(rows, expectedBytes);
+    beginPart(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), rows,
+              expectedBytes);
 }
 
-void FoldedMeanings::beginPart(qint64 first, qint64 last, qint64 expectedBytes) {
+void FoldedMeanings::beginPart(qint64 first, qint64 last, qint64 expectedRows,
+                               qint64 expectedBytes) {
     main_.assign(1, Block{});
     tail_ = {};
     next_ = first;
     last_ = last;
     complete_ = first > last;
-    if (first > std::numeric_limits<qint64>::min() && last < std::numeric_limits<qint64>::max())
-        reserve(last - first + 1, expectedBytes);
+    reserve(expectedRows, expectedBytes);
 }
 
 // Room made once: growing by copying would hold two copies at a time.

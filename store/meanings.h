@@ -43,7 +43,7 @@ public:
     bool readMore(Connection& db, qint64 milliseconds);
     // The same for the rows from rowid first to last only, so that parts of
     // the table are read apart (on worker threads) and joined by append().
-    void beginPart(qint64 first, qint64 last, qint64 expectedBytes);
+    void beginPart(qint64 first, qint64 last, qint64 expectedRows, qint64 expectedBytes);
     // Takes over what a later part read: each of its rowids above ours, and
     // nothing of it read again. Copies no text.
     void append(FoldedMeanings&& later);

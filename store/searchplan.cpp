@@ -115,6 +115,7 @@ void SearchCaches::Impl::beginReading(qint64 expectedBytes) {
                                                    : std::min(high, first + span - 1);
         auto part = std::make_shared<FoldedMeanings>();
         part->beginPart(i == 0 ? std::numeric_limits<qint64>::min() : first, last,
+                        std::max<qint64>(0, std::min(high, last) - first + 1),
                         expectedBytes / kMeaningParts);
         p->parts.push_back(part);
         // Short transactions, so that a write of the program waits for one
