@@ -3,7 +3,8 @@
 // the same answer.
 //
 //   sarvelik-bench-search --data DIR [--label NAME] [--tsv FILE] [--seed N]
-//                         [--scale F] [--only word,meaning,all,startall,scroll] [--no-bare]
+//                         [--scale F] [--only startall,startmeaning,word,meaning,all,scroll]
+//                         [--no-bare]
 //
 // The window is built and created as the program does it, with the word
 // table in "Data" beside the executable (beside.h), and shown. One keystroke
@@ -70,8 +71,11 @@ struct Run {
         return w;
     }
 
+    QElapsedTimer sinceBuild; // the window made, as at start-up
+
     void build() {
         entryView = store::Database::open(store::dataDirectory());
+        sinceBuild.start();
         std::vector<double> t;
         t.push_back(timeMs([&] {
             form = new Tara_form;
@@ -189,6 +193,39 @@ struct Run {
         report.addTimed(QStringLiteral("search window"),
                         QStringLiteral("first meaning search, 0.5 s after opening by meaning"), t,
                         {}, {-1, -1}, QStringLiteral("the meanings read ahead meanwhile"));
+    }
+
+    // The first meaning search as a person makes it: the window made at
+    // start-up (build()), opened by meaning a second or more later, the
+    // text typed half a second after that.
+    void firstMeaningAfterStartUp() {
+        while (sinceBuild.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        Rng own(opt.seed + 1); // leaves the other steps' texts as they were
+        const QStringList texts = meaningTexts(sampleRows(bare, own, 1), own, true);
+        if (texts.isEmpty())
+            return;
+        form->hide();
+        form->setTag(store::ByMeaning);
+        showNow(form);
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        edit->clear();
+        const int before = mismatches;
+        const std::vector<double> t{timeMs([&] { type(texts.front()); })};
+        std::vector<double> tb;
+        if (!opt.noBare) {
+            Answer e;
+            tb.push_back(
+                timeMs([&] { e = bareMeaningSearch(bare, store::asciiLower(texts.front())); }));
+            same(QStringLiteral("meaning"), texts.front(), shown(), e);
+        }
+        report.addTimed(QStringLiteral("search window"),
+                        QStringLiteral("first meaning search, opened 1 s after start-up"), t, tb,
+                        {100, -1},
+                        note(before, QStringLiteral("bare: LIKE read through the table")));
     }
 
     void meaningSearch() {
@@ -323,6 +360,7 @@ int main(int argc, char** argv) {
                            {"sarvelik-bench-search",
                             "search window",
                             {{"startall", &Run::firstAllAfterStartUp},
+                             {"startmeaning", &Run::firstMeaningAfterStartUp},
                              {"word", &Run::wordSearch},
                              {"meaning", &Run::meaningSearch},
                              {"all", &Run::listAll},
