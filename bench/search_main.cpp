@@ -71,11 +71,8 @@ struct Run {
         return w;
     }
 
-    QElapsedTimer sinceBuild; // the window made, as at start-up
-
     void build() {
         entryView = store::Database::open(store::dataDirectory());
-        sinceBuild.start();
         std::vector<double> t;
         t.push_back(timeMs([&] {
             form = new Tara_form;
@@ -195,12 +192,11 @@ struct Run {
                         {}, {-1, -1}, QStringLiteral("the meanings read ahead meanwhile"));
     }
 
-    // The first meaning search as a person makes it: the window made at
-    // start-up (build()), opened by meaning a second or more later, the
-    // text typed half a second after that.
+    // The first meaning search as a person makes it: the window opened by
+    // meaning a second or more after start-up, the text typed half a second
+    // after that.
     void firstMeaningAfterStartUp() {
-        while (sinceBuild.elapsed() < 1000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        aSecondAfterStartUp();
         Rng own(opt.seed + 1); // leaves the other steps' texts as they were
         const QStringList texts = meaningTexts(sampleRows(bare, own, 1), own, true);
         if (texts.isEmpty())
@@ -222,10 +218,10 @@ struct Run {
                 timeMs([&] { e = bareMeaningSearch(bare, store::asciiLower(texts.front())); }));
             same(QStringLiteral("meaning"), texts.front(), shown(), e);
         }
-        report.addTimed(QStringLiteral("search window"),
-                        QStringLiteral("first meaning search, opened 1 s after start-up"), t, tb,
-                        {100, -1},
-                        note(before, QStringLiteral("bare: LIKE read through the table")));
+        report.addTimed(
+            QStringLiteral("search window"),
+            QStringLiteral("first meaning search, opened 1 s after start-up, typed 0.5 s later"), t,
+            tb, {100, -1}, note(before, QStringLiteral("bare: LIKE read through the table")));
     }
 
     void meaningSearch() {
@@ -293,17 +289,29 @@ struct Run {
         }
     }
 
-    // The first "*" as a person types it: the entry view opened as at
-    // start-up, the search window a second later. First of the steps, so
-    // that nothing before it has counted the table.
-    void firstAllAfterStartUp() {
-        store::Table entry(QStringLiteral("Table1"));
-        entry.setDatabaseName(store::dataDirectory());
-        entry.open();
-        QElapsedTimer idle;
-        idle.start();
-        while (idle.elapsed() < 1000)
+    // Start-up as the program makes it, once: the entry view opened, and
+    // what the program begins once its first frame is painted.
+    std::unique_ptr<store::Table> entry;
+    QElapsedTimer sinceStartUp;
+    void startUp() {
+        if (entry)
+            return;
+        entry = std::make_unique<store::Table>(QStringLiteral("Table1"));
+        entry->setDatabaseName(store::dataDirectory());
+        entry->open();
+        store::readAheadAfterStartUp(store::dataDirectory());
+        sinceStartUp.start();
+    }
+    void aSecondAfterStartUp() {
+        startUp();
+        while (sinceStartUp.elapsed() < 1000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    // The first "*" as a person types it, a second after start-up. First of
+    // the steps, so that nothing before it has counted the table.
+    void firstAllAfterStartUp() {
+        aSecondAfterStartUp();
         form->setTag(store::ByWord);
         edit->clear();
         const int before = mismatches;
@@ -315,8 +323,7 @@ struct Run {
             same(QStringLiteral("list all"), QStringLiteral("*"), shown(), e);
         }
         report.addTimed(QStringLiteral("search window"),
-                        QStringLiteral("first \"*\", a second after the entry view opened"), t, tb,
-                        {100, -1},
+                        QStringLiteral("first \"*\", a second after start-up"), t, tb, {100, -1},
                         note(before, QStringLiteral("bare: count(*) + first 20 by the index")));
     }
 

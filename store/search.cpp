@@ -1,6 +1,7 @@
 #include "search.h"
 
 #include "dataset.h"
+#include "dataset_p.h"
 #include "engine.h"
 #include "meanings.h"
 #include "schema.h"
@@ -236,6 +237,15 @@ void setSearchStatement(Query& query, const SearchStatement& statement, SearchWa
                 order,
             QStringLiteral("SELECT rowid FROM lekvor_tablo") + order, plan.walkAbove,
             plan.inMemory ? statement.text : QString(), params}));
+    }
+}
+
+void readAheadAfterStartUp(const QString& directory) {
+    try {
+        countTableAhead(directory, QLatin1String(kTableFile));
+        Database::open(directory)->searchCaches().readFoldedMeaningsAhead();
+    } catch (const Error&) {
+        // The windows report what is wrong when they read.
     }
 }
 

@@ -659,6 +659,12 @@ private:
 
 } // namespace
 
+void countTableAhead(const QString& directory, const QString& table) {
+    const QString quoted = quoteIdentifier(sqlTableName(table));
+    countInBackground(Database::open(directory), quoted,
+                      QStringLiteral("SELECT count(*) FROM %1").arg(quoted));
+}
+
 std::unique_ptr<RowSource> openTableRows(const QString& directory, const QString& table,
                                          const QString& index) {
     return std::make_unique<TableRows>(Database::open(directory), table, index);

@@ -20,8 +20,6 @@ Tara_form* ara_form = nullptr;
 namespace {
 // How often the window looks whether the meanings read ahead are in.
 constexpr int kReadAheadPollMs = 20;
-// After start-up's first frame, as the entry view's idle reading.
-constexpr int kReadAheadStartMs = 500;
 
 // The search mode the main window leaves in the window's Tag.
 store::SearchMode searchMode(int tag) {
@@ -58,12 +56,6 @@ void Tara_form::FormCreate() {
     Query1->close();
     Query1->setDatabaseName(store::dataDirectory());
     Query1->open();
-    // The window is made at start-up and opened by a person a second or more
-    // later: the meanings read ahead on worker threads from half a second
-    // after start-up are in by the first meaning search. They are held only
-    // where they fit kFoldedMeaningsBudget (a million words take 112 MB).
-    QTimer::singleShot(kReadAheadStartMs, this,
-                       [this] { store::readAheadForMeaningSearch(Query1->databaseName()); });
 }
 
 void Tara_form::FormShow() {
