@@ -222,6 +222,7 @@ struct Run {
             QStringLiteral("search window"),
             QStringLiteral("first meaning search, opened 1 s after start-up, typed 0.5 s later"), t,
             tb, {100, -1}, note(before, QStringLiteral("bare: LIKE read through the table")));
+        entry.reset(); // its reading in idle time would weigh on the later steps
     }
 
     void meaningSearch() {
@@ -294,7 +295,7 @@ struct Run {
     std::unique_ptr<store::Table> entry;
     QElapsedTimer sinceStartUp;
     void startUp() {
-        if (entry)
+        if (sinceStartUp.isValid())
             return;
         entry = std::make_unique<store::Table>(QStringLiteral("Table1"));
         entry->setDatabaseName(store::dataDirectory());
@@ -325,6 +326,7 @@ struct Run {
         report.addTimed(QStringLiteral("search window"),
                         QStringLiteral("first \"*\", a second after start-up"), t, tb, {100, -1},
                         note(before, QStringLiteral("bare: count(*) + first 20 by the index")));
+        entry.reset(); // its reading in idle time would weigh on the later steps
     }
 
     // Page Down through the whole list "*" gives, each step painted; the

@@ -100,8 +100,9 @@ qint64 FoldedMeanings::estimateBytes(Connection& db) {
         const QString table = QLatin1String(kTableName);
         qint64 low = 0, high = 0;
         {
-            Statement range =
-                db.prepare(QStringLiteral("SELECT min(rowid), max(rowid) FROM %1").arg(table));
+            Statement range = db.prepare(
+                QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)")
+                    .arg(table));
             if (!range.step() || range.value(0).isNull())
                 return 0;
             low = range.int64(0);
@@ -186,8 +187,9 @@ void FoldedMeanings::Block::collect(const Needle& needle, std::vector<qint64>& o
 }
 
 void FoldedMeanings::begin(Connection& db, qint64 expectedBytes) {
-    Statement range = db.prepare(QStringLiteral("SELECT max(rowid) - min(rowid) + 1 FROM %1")
-                                     .arg(QLatin1String(kTableName)));
+    Statement range = db.prepare(
+        QStringLiteral("SELECT (SELECT max(rowid) FROM %1) - (SELECT min(rowid) FROM %1) + 1")
+            .arg(QLatin1String(kTableName)));
     const qint64 rows = range.step() ? range.int64(0) : 0;
     beginPart(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), rows,
               expectedBytes);

@@ -98,7 +98,8 @@ void SearchCaches::Impl::beginReading(qint64 expectedBytes) {
     qint64 low = 0, high = -1;
     {
         Statement range = db->prepare(
-            QStringLiteral("SELECT min(rowid), max(rowid) FROM %1").arg(QLatin1String(kTableName)));
+            QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)")
+                .arg(QLatin1String(kTableName)));
         if (range.step() && !range.value(0).isNull()) {
             low = range.int64(0);
             high = range.int64(1);
