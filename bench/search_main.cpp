@@ -30,8 +30,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -204,10 +206,7 @@ struct Run {
         form->hide();
         form->setTag(store::ByMeaning);
         showNow(form);
-        QElapsedTimer idle;
-        idle.start();
-        while (idle.elapsed() < 500)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        waitIdle(500);
         edit->clear();
         const int before = mismatches;
         const std::vector<double> t{timeMs([&] { type(texts.front()); })};
@@ -305,8 +304,16 @@ struct Run {
     }
     void aSecondAfterStartUp() {
         startUp();
-        while (sinceStartUp.elapsed() < 1000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        waitIdle(1000 - int(sinceStartUp.elapsed()));
+    }
+    // The event loop left to wait as the program's does, not spun: the
+    // workers get the cores the program leaves them.
+    static void waitIdle(int ms) {
+        if (ms <= 0)
+            return;
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
     }
 
     // The first "*" as a person types it, a second after start-up. First of
