@@ -8,6 +8,7 @@
 #include <QHash>
 #include <algorithm>
 #include <limits>
+#include <map>
 
 namespace store {
 
@@ -20,6 +21,13 @@ struct SearchCaches::Impl {
         std::shared_ptr<const std::vector<qint64>> rowids;
     };
     QHash<QString, Kept> kept;
+    // Rowids being read ahead on a worker, by statement.
+    struct Ahead {
+        std::shared_ptr<std::vector<qint64>> rowids;
+        std::unique_ptr<BackgroundRead> read;
+    };
+    std::map<QString, Ahead> ahead;
+    void takeRowidsAhead(const QString& sql);
 
     // The folded meanings, and the state of the file they were read in.
     std::unique_ptr<FoldedMeanings> meanings;
@@ -61,7 +69,46 @@ SearchCaches::~SearchCaches() {
     d->db->onRowWritten({});
 }
 
+void SearchCaches::readRowidsAhead(const QString& sql) {
+    const qint64 version = d->db->dataVersion();
+    const qint64 changes = d->db->totalChanges();
+    if (const auto it = d->kept.constFind(sql);
+        it != d->kept.cend() && it->rowids && it->dataVersion == version && it->changes == changes)
+        return;
+    if (const auto it = d->ahead.find(sql); it != d->ahead.end() &&
+                                            it->second.read->dataVersion() == version &&
+                                            it->second.read->totalChanges() == changes)
+        return;
+    auto rowids = std::make_shared<std::vector<qint64>>();
+    try {
+        auto read = std::make_unique<BackgroundRead>(*d->db, [rowids, sql](Connection& worker) {
+            Statement st = worker.prepare(sql);
+            while (st.step())
+                rowids->push_back(st.int64(0));
+        });
+        d->ahead[sql] = {std::move(rowids), std::move(read)};
+    } catch (const std::exception&) {
+        // Read when asked for.
+    }
+}
+
+// Keeps what a worker read when no commit came since it began.
+void SearchCaches::Impl::takeRowidsAhead(const QString& sql) {
+    const auto it = ahead.find(sql);
+    if (it == ahead.end())
+        return;
+    Ahead a = std::move(it->second);
+    ahead.erase(it);
+    const qint64 version = db->dataVersion();
+    const qint64 changes = db->totalChanges();
+    if (a.read->dataVersion() != version || a.read->totalChanges() != changes || !a.read->wait())
+        return;
+    if (db->dataVersion() == version)
+        kept[sql] = {version, changes, std::move(a.rowids)};
+}
+
 std::shared_ptr<const std::vector<qint64>> SearchCaches::keptRowidsIfCurrent(const QString& sql) {
+    d->takeRowidsAhead(sql);
     const auto it = d->kept.constFind(sql);
     if (it == d->kept.cend() || !it->rowids)
         return nullptr;
@@ -73,6 +120,7 @@ std::shared_ptr<const std::vector<qint64>> SearchCaches::keptRowidsIfCurrent(con
 std::shared_ptr<const std::vector<qint64>> SearchCaches::keptRowids(const QString& sql) {
     // Another program's commit moves data_version, a write of ours the
     // connection's count of changes.
+    d->takeRowidsAhead(sql);
     const qint64 version = d->db->dataVersion();
     const qint64 changes = d->db->totalChanges();
     Impl::Kept& k = d->kept[sql];

@@ -60,6 +60,10 @@ public:
     std::shared_ptr<const std::vector<qint64>> keptRowids(const QString& sql);
     // The same, but only when they are kept and still hold: null otherwise.
     std::shared_ptr<const std::vector<qint64>> keptRowidsIfCurrent(const QString& sql);
+    // Begins reading them on a worker thread (backgroundread.h), for the
+    // two above to take up while the file stays as it was (waiting for the
+    // rest when asked before it is done).
+    void readRowidsAhead(const QString& sql);
 
     // Both meanings of every word folded as LIKE folds them (meanings.h),
     // read at the first call (or taken from the read begun ahead, waiting

@@ -125,6 +125,37 @@ private slots:
         QCOMPARE(again.recordCount(), plain());
     }
 
+    // An order read ahead is the statement's, and one read before another
+    // program's commit is dropped, not kept.
+    void orderReadAheadIsTheFilesNow() {
+        QTemporaryDir dir;
+        makeTable(dir.path(), numbered(1, 300));
+        Other other(tableFile(dir.path()));
+        const auto db = store::Database::open(dir.path());
+        store::SearchCaches& caches = db->searchCaches();
+        const QString sql =
+            QStringLiteral("SELECT rowid FROM lekvor_tablo ORDER BY Anlam2, Kelime DESC");
+        const auto plain = [&] {
+            QList<qint64> ids;
+            for (const QString& id : other.column(sql))
+                ids << id.toLongLong();
+            return ids;
+        };
+        const auto asList = [](const std::shared_ptr<const std::vector<qint64>>& ids) {
+            return ids ? QList<qint64>(ids->begin(), ids->end()) : QList<qint64>();
+        };
+
+        caches.readRowidsAhead(sql);
+        QTest::qWait(300); // read by now
+        other.insert({"w0000", "", "İkinci"});
+        QVERIFY(!caches.keptRowidsIfCurrent(sql));
+        caches.readRowidsAhead(sql);
+        QCOMPARE(asList(caches.keptRowidsIfCurrent(sql)), plain());
+        other.exec(QStringLiteral("DELETE FROM lekvor_tablo WHERE rowid % 3 = 0"));
+        caches.readRowidsAhead(sql);
+        QCOMPARE(asList(caches.keptRowids(sql)), plain());
+    }
+
     // The facility's own rule: a commit made while the worker reads moves the
     // main connection's data version away from the one the read began in.
     void commitDuringReadMovesTheStamp() {
