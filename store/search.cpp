@@ -248,11 +248,7 @@ void setSearchStatement(Query& query, const SearchStatement& statement, SearchWa
 void readAheadAfterStartUp(const QString& directory) {
     try {
         countTableAhead(directory, QLatin1String(kTableFile));
-        // Where the meanings are held, the first large answer walks the
-        // whole order: read that too.
-        SearchCaches& caches = Database::open(directory)->searchCaches();
-        if (!caches.readFoldedMeaningsAhead())
-            caches.readRowidsAhead(wholeOrderSql());
+        readAheadForMeaningSearch(directory);
     } catch (const Error&) {
         // The windows report what is wrong when they read.
     }
@@ -260,7 +256,11 @@ void readAheadAfterStartUp(const QString& directory) {
 
 bool readAheadForMeaningSearch(const QString& directory) {
     try {
-        return Database::open(directory)->searchCaches().readFoldedMeaningsAhead();
+        SearchCaches& caches = Database::open(directory)->searchCaches();
+        if (caches.readFoldedMeaningsAhead())
+            return true;
+        caches.readRowidsAhead(wholeOrderSql());
+        return false;
     } catch (const Error&) {
         return true; // the search itself reports what is wrong
     }

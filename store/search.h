@@ -63,7 +63,8 @@ void setSearchStatement(Query& query, const SearchStatement& statement, SearchWa
 
 // Reads ahead, on worker threads, what the first meaning search in the data
 // directory would otherwise read at once (the folded meanings, some hundred
-// megabytes a second), and takes it up once read; true when nothing is left
+// megabytes a second, and the whole table's order that a large answer is
+// put in order by), and takes it up once read; true when nothing is left
 // to read. Never waits: called again while a meaning search is being typed.
 bool readAheadForMeaningSearch(const QString& directory);
 
