@@ -2,6 +2,8 @@
 
 #include "application.h"
 #include "sessionend.h"
+#include "store/datadir.h"
+#include "store/search.h"
 #include "ui/about/hakkinda_form.h"
 #include "ui/entry/giris_form.h"
 #include "ui/kit/guard.h"
@@ -9,7 +11,28 @@
 #include "ui/search/ara_form.h"
 #include "windowset.h"
 
+#include <QTimer>
+
 namespace app {
+namespace {
+
+// Once the main window has painted its first frame, the reads that grow
+// with the table begin on worker threads (the count, the folded meanings),
+// so that start-up waits for none of them and a window opened a second
+// later finds them done.
+class AfterFirstFrame : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && kit::Form::mainForm() &&
+            static_cast<QWidget*>(watched)->window() == kit::Form::mainForm()) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            QTimer::singleShot(0, [] { store::readAheadAfterStartUp(store::dataDirectory()); });
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 int run(int& argc, char** argv, const std::function<void()>& started) {
     Application::followDesktopScale();
@@ -44,6 +67,8 @@ int run(int& argc, char** argv, const std::function<void()>& started) {
                           });
     sessionEnd.install(application);
 
+    AfterFirstFrame afterFirstFrame;
+    application.installEventFilter(&afterFirstFrame);
     if (started)
         QMetaObject::invokeMethod(&application, started, Qt::QueuedConnection);
     const int exitCode = windows.run();

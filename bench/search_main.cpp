@@ -3,7 +3,8 @@
 // the same answer.
 //
 //   sarvelik-bench-search --data DIR [--label NAME] [--tsv FILE] [--seed N]
-//                         [--scale F] [--only word,meaning,all,scroll] [--no-bare]
+//                         [--scale F] [--only startall,startmeaning,word,meaning,all,scroll]
+//                         [--no-bare]
 //
 // The window is built and created as the program does it, with the word
 // table in "Data" beside the executable (beside.h), and shown. One keystroke
@@ -18,6 +19,7 @@
 #include "beside.h"
 #include "harness.h"
 #include "store/datadir.h"
+#include "store/dataset.h"
 #include "store/engine.h"
 #include "store/search.h"
 #include "store/textrules.h"
@@ -29,8 +31,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -193,6 +197,36 @@ struct Run {
                         {}, {-1, -1}, QStringLiteral("the meanings read ahead meanwhile"));
     }
 
+    // The first meaning search as a person makes it: the window opened by
+    // meaning a second or more after start-up, the text typed half a second
+    // after that.
+    void firstMeaningAfterStartUp() {
+        aSecondAfterStartUp();
+        Rng own(opt.seed + 1); // leaves the other steps' texts as they were
+        const QStringList texts = meaningTexts(sampleRows(bare, own, 1), own, true);
+        if (texts.isEmpty())
+            return;
+        form->hide();
+        form->setTag(store::ByMeaning);
+        showNow(form);
+        waitIdle(500);
+        edit->clear();
+        const int before = mismatches;
+        const std::vector<double> t{timeMs([&] { type(texts.front()); })};
+        std::vector<double> tb;
+        if (!opt.noBare) {
+            Answer e;
+            tb.push_back(
+                timeMs([&] { e = bareMeaningSearch(bare, store::asciiLower(texts.front())); }));
+            same(QStringLiteral("meaning"), texts.front(), shown(), e);
+        }
+        report.addTimed(
+            QStringLiteral("search window"),
+            QStringLiteral("first meaning search, opened 1 s after start-up, typed 0.5 s later"), t,
+            tb, {100, -1}, note(before, QStringLiteral("bare: LIKE read through the table")));
+        entry.reset(); // its reading in idle time would weigh on the later steps
+    }
+
     void meaningSearch() {
         // Each text after its first two letters, the keystroke before it:
         // two letters are found in a large share of the meanings.
@@ -258,6 +292,53 @@ struct Run {
         }
     }
 
+    // Start-up as the program makes it, once: the entry view opened, and
+    // what the program begins once its first frame is painted.
+    std::unique_ptr<store::Table> entry;
+    QElapsedTimer sinceStartUp;
+    void startUp() {
+        if (sinceStartUp.isValid())
+            return;
+        entry = std::make_unique<store::Table>(QStringLiteral("Table1"));
+        entry->setDatabaseName(store::dataDirectory());
+        entry->open();
+        store::readAheadAfterStartUp(store::dataDirectory());
+        sinceStartUp.start();
+    }
+    void aSecondAfterStartUp() {
+        startUp();
+        waitIdle(1000 - int(sinceStartUp.elapsed()));
+    }
+    // The event loop left to wait as the program's does, not spun: the
+    // workers get the cores the program leaves them.
+    static void waitIdle(int ms) {
+        if (ms <= 0)
+            return;
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    // The first "*" as a person types it, a second after start-up. First of
+    // the steps, so that nothing before it has counted the table.
+    void firstAllAfterStartUp() {
+        aSecondAfterStartUp();
+        form->setTag(store::ByWord);
+        edit->clear();
+        const int before = mismatches;
+        const std::vector<double> t{timeMs([&] { type(QStringLiteral("*")); })};
+        std::vector<double> tb;
+        Answer e;
+        if (!opt.noBare) {
+            tb.push_back(timeMs([&] { e = bareFirstScreen(bare); }));
+            same(QStringLiteral("list all"), QStringLiteral("*"), shown(), e);
+        }
+        report.addTimed(QStringLiteral("search window"),
+                        QStringLiteral("first \"*\", a second after start-up"), t, tb, {100, -1},
+                        note(before, QStringLiteral("bare: count(*) + first 20 by the index")));
+        entry.reset(); // its reading in idle time would weigh on the later steps
+    }
+
     // Page Down through the whole list "*" gives, each step painted; the
     // bare side pages the same order by keyset. The grid's page is the rows
     // it shows, the bare page 20 rows.
@@ -297,7 +378,9 @@ int main(int argc, char** argv) {
     return windowMain<Run>(argc, argv,
                            {"sarvelik-bench-search",
                             "search window",
-                            {{"word", &Run::wordSearch},
+                            {{"startall", &Run::firstAllAfterStartUp},
+                             {"startmeaning", &Run::firstMeaningAfterStartUp},
+                             {"word", &Run::wordSearch},
                              {"meaning", &Run::meaningSearch},
                              {"all", &Run::listAll},
                              {"scroll", &Run::scroll}}});

@@ -75,6 +75,9 @@ std::unique_ptr<RowSource> openQueryRows(const QString& directory, const QString
                                          std::shared_ptr<const SearchPlan> plan);
 std::unique_ptr<RowSource> openTableRows(const QString& directory, const QString& table,
                                          const QString& index);
+// Begins counting a table on a worker thread, for the entry view and "*" to
+// take up (table.cpp); nothing when its count is kept or being taken.
+void countTableAhead(const QString& directory, const QString& table);
 
 // Does the key of a text begin with the key of a prefix, on a letter boundary?
 bool keyHasPrefix(const QByteArray& key, const QByteArray& prefixKey);

@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include "backgroundread.h"
 #include "paradox/paradoxreader.h"
 #include "schema.h"
 #include "searchplan.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <map>
+#include <vector>
 
 namespace store {
 
@@ -18,6 +20,7 @@ struct Database::Impl {
     std::map<int, WriteWatcher> watchers;
     int nextWatcher = 1;
     std::unique_ptr<SearchCaches> searchCaches;
+    std::vector<std::weak_ptr<BackgroundReadState>> reads;
 };
 
 namespace {
@@ -81,6 +84,10 @@ Database::Database(const QString& directory)
 }
 
 Database::~Database() {
+    for (const auto& read : d->reads) {
+        if (const auto r = read.lock())
+            stopBackgroundRead(*r);
+    }
     registry().remove(d->directory);
 }
 
@@ -101,6 +108,11 @@ int Database::watchWrites(WriteWatcher watcher) {
 
 void Database::unwatchWrites(int id) {
     d->watchers.erase(id);
+}
+
+void Database::adoptRead(const std::shared_ptr<BackgroundReadState>& read) {
+    std::erase_if(d->reads, [](const auto& r) { return r.expired(); });
+    d->reads.push_back(read);
 }
 
 SearchCaches& Database::searchCaches() {

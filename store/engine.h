@@ -16,6 +16,7 @@
 namespace store {
 
 class SearchCaches;
+struct BackgroundReadState;
 
 // Throws Error when an open file is not a word table this version can read:
 // not a database, the previous program's table, or indexes an earlier
@@ -43,6 +44,10 @@ public:
     int watchWrites(WriteWatcher watcher);
     void unwatchWrites(int id);
     void aboutToWrite(qint64 rowid);
+
+    // A read of this file begun on a worker thread (backgroundread.h): it is
+    // stopped, and its thread ended, when this connection closes.
+    void adoptRead(const std::shared_ptr<BackgroundReadState>& read);
 
 private:
     explicit Database(const QString& directory);

@@ -100,8 +100,9 @@ qint64 FoldedMeanings::estimateBytes(Connection& db) {
         const QString table = QLatin1String(kTableName);
         qint64 low = 0, high = 0;
         {
-            Statement range =
-                db.prepare(QStringLiteral("SELECT min(rowid), max(rowid) FROM %1").arg(table));
+            Statement range = db.prepare(
+                QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)")
+                    .arg(table));
             if (!range.step() || range.value(0).isNull())
                 return 0;
             low = range.int64(0);
@@ -186,23 +187,44 @@ void FoldedMeanings::Block::collect(const Needle& needle, std::vector<qint64>& o
 }
 
 void FoldedMeanings::begin(Connection& db, qint64 expectedBytes) {
-    main_ = {};
+    Statement range = db.prepare(
+        QStringLiteral("SELECT (SELECT max(rowid) FROM %1) - (SELECT min(rowid) FROM %1) + 1")
+            .arg(QLatin1String(kTableName)));
+    const qint64 rows = range.step() ? range.int64(0) : 0;
+    beginPart(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), rows,
+              expectedBytes);
+}
+
+void FoldedMeanings::beginPart(qint64 first, qint64 last, qint64 expectedRows,
+                               qint64 expectedBytes) {
+    main_.assign(1, Block{});
     tail_ = {};
-    next_ = std::numeric_limits<qint64>::min();
-    complete_ = false;
-    // Room made once: growing by copying would hold two copies at a time.
-    // Room reserved but never written takes no memory.
-    Statement range = db.prepare(QStringLiteral("SELECT max(rowid) - min(rowid) + 1 FROM %1")
-                                     .arg(QLatin1String(kTableName)));
-    if (range.step() && range.int64(0) > 0) {
-        const auto rows = size_t(range.int64(0));
-        main_.start.reserve(rows);
-        main_.rowid.reserve(rows);
+    next_ = first;
+    last_ = last;
+    complete_ = first > last;
+    reserve(expectedRows, expectedBytes);
+}
+
+// Room made once: growing by copying would hold two copies at a time.
+// Room reserved but never written takes no memory.
+void FoldedMeanings::reserve(qint64 rows, qint64 expectedBytes) {
+    Block& b = main_.back();
+    if (rows > 0) {
+        b.start.reserve(size_t(rows));
+        b.rowid.reserve(size_t(rows));
     }
     if (expectedBytes > 0) {
-        main_.text.reserve(size_t(expectedBytes + expectedBytes / 4));
-        preferLargePages(main_.text.data(), main_.text.capacity());
+        b.text.reserve(size_t(expectedBytes + expectedBytes / 4));
+        preferLargePages(b.text.data(), b.text.capacity());
     }
+}
+
+void FoldedMeanings::append(FoldedMeanings&& later) {
+    for (Block& b : later.main_) {
+        if (!b.rowid.empty())
+            main_.push_back(std::move(b));
+    }
+    later.main_.assign(1, Block{});
 }
 
 bool FoldedMeanings::readMore(Connection& db, qint64 milliseconds) {
@@ -210,9 +232,11 @@ bool FoldedMeanings::readMore(Connection& db, qint64 milliseconds) {
     timer.start();
     // Reset when it goes away: none stays pending between steps.
     Statement rows = db.prepare(QStringLiteral("SELECT rowid, Anlam1, Anlam2 FROM %1 WHERE "
-                                               "rowid >= ?1 ORDER BY rowid")
+                                               "rowid >= ?1 AND rowid <= ?2 ORDER BY rowid")
                                     .arg(QLatin1String(kTableName)));
     rows.bind(1, next_);
+    rows.bind(2, last_);
+    Block& block = main_.back();
     for (int n = 1; !complete_; ++n) {
         if (!rows.step()) {
             complete_ = true;
@@ -221,10 +245,10 @@ bool FoldedMeanings::readMore(Connection& db, qint64 milliseconds) {
         const qint64 id = rows.int64(0);
         const std::string_view a1 = field(rows, 1);
         const std::string_view a2 = field(rows, 2);
-        main_.add(id, a1.data(), a1.size(), a2.data(), a2.size());
-        if (main_.text.size() > 0xF0000000u)
+        block.add(id, a1.data(), a1.size(), a2.data(), a2.size());
+        if (block.text.size() > 0xF0000000u)
             throw Error(QStringLiteral("the meanings are too large to hold in memory"));
-        complete_ = id == std::numeric_limits<qint64>::max();
+        complete_ = id == last_;
         next_ = complete_ ? id : id + 1;
         if (milliseconds >= 0 && n % 64 == 0 && timer.elapsed() >= milliseconds)
             break;
@@ -236,9 +260,11 @@ bool FoldedMeanings::update(Connection& db, const std::vector<qint64>& rowids) {
     Statement row = db.prepare(QStringLiteral("SELECT Anlam1, Anlam2 FROM %1 WHERE rowid = ?1")
                                    .arg(QLatin1String(kTableName)));
     for (const qint64 id : rowids) {
-        const auto it = std::lower_bound(main_.rowid.begin(), main_.rowid.end(), id);
-        if (it != main_.rowid.end() && *it == id)
-            main_.kill(size_t(it - main_.rowid.begin()));
+        for (Block& b : main_) {
+            const auto it = std::lower_bound(b.rowid.begin(), b.rowid.end(), id);
+            if (it != b.rowid.end() && *it == id)
+                b.kill(size_t(it - b.rowid.begin()));
+        }
         for (size_t i = 0; i < tail_.rowid.size(); ++i) {
             if (tail_.rowid[i] == id)
                 tail_.kill(i);
@@ -252,12 +278,16 @@ bool FoldedMeanings::update(Connection& db, const std::vector<qint64>& rowids) {
         }
     }
     // The tail is searched in full; past a small share, read everything.
-    return tail_.text.size() <= main_.text.size() / 32 + (1 << 20);
+    size_t held = 0;
+    for (const Block& b : main_)
+        held += b.text.size();
+    return tail_.text.size() <= held / 32 + (1 << 20);
 }
 
 std::vector<qint64> FoldedMeanings::matching(const Needle& needle) const {
     std::vector<qint64> out;
-    main_.collect(needle, out);
+    for (const Block& b : main_)
+        b.collect(needle, out);
     tail_.collect(needle, out);
     return out;
 }
@@ -267,7 +297,10 @@ qint64 FoldedMeanings::bytes() const {
         return qint64(b.text.capacity() + b.start.capacity() * sizeof(quint32) +
                       b.rowid.capacity() * sizeof(qint64));
     };
-    return size(main_) + size(tail_);
+    qint64 total = size(tail_);
+    for (const Block& b : main_)
+        total += size(b);
+    return total;
 }
 
 } // namespace store

@@ -41,6 +41,12 @@ public:
     // steps. Throw store::Error.
     void begin(Connection& db, qint64 expectedBytes);
     bool readMore(Connection& db, qint64 milliseconds);
+    // The same for the rows from rowid first to last only, so that parts of
+    // the table are read apart (on worker threads) and joined by append().
+    void beginPart(qint64 first, qint64 last, qint64 expectedRows, qint64 expectedBytes);
+    // Takes over what a later part read: each of its rowids above ours, and
+    // nothing of it read again. Copies no text.
+    void append(FoldedMeanings&& later);
     // Reads the given rows again (a row gone is dropped). False when enough
     // has changed that reading everything again is better.
     bool update(Connection& db, const std::vector<qint64>& rowids);
@@ -61,9 +67,12 @@ private:
         void kill(size_t row);
         void collect(const Needle& needle, std::vector<qint64>& out) const;
     };
-    Block main_;      // in rowid order
-    Block tail_;      // rows read again since, in no order
-    qint64 next_ = 0; // the rowid readMore() goes on from
+    void reserve(qint64 rows, qint64 expectedBytes);
+
+    std::vector<Block> main_{1}; // in rowid order, one block for each part read
+    Block tail_;                 // rows read again since, in no order
+    qint64 next_ = 0;            // the rowid readMore() goes on from
+    qint64 last_ = 0;            // and the last it reads
     bool complete_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "search.h"
 
 #include "dataset.h"
+#include "dataset_p.h"
 #include "engine.h"
 #include "meanings.h"
 #include "schema.h"
@@ -133,13 +134,19 @@ MeaningPlan planMeaningSearch(Database& db, const SearchStatement& statement, Se
     return plan;
 }
 
+// Every rowid of the word table in the program's order: what "*" lists and
+// what a large meaning answer is put in order by.
+QString wholeOrderSql() {
+    return QStringLiteral("SELECT rowid FROM lekvor_tablo ORDER BY ") + orderBySql();
+}
+
 } // namespace
 
 SearchStatement searchStatement(const QString& searchText, SearchMode mode) {
+    if (searchText == QLatin1String("*"))
+        return {wholeOrderSql(), {}, SearchStatement::All};
     const QString table = QStringLiteral("SELECT rowid FROM lekvor_tablo");
     const QString order = QStringLiteral(" ORDER BY ") + orderBySql();
-    if (searchText == QLatin1String("*"))
-        return {table + order, {}, SearchStatement::All};
     if (mode == ByMeaning) {
         const QString pattern = QLatin1Char('%') + searchText + QLatin1Char('%');
         const QString match = trigramQuery(searchText);
@@ -234,14 +241,26 @@ void setSearchStatement(Query& query, const SearchStatement& statement, SearchWa
             QStringLiteral("SELECT rowid FROM lekvor_tablo WHERE rowid IN (SELECT value FROM "
                            "json_each(?1))") +
                 order,
-            QStringLiteral("SELECT rowid FROM lekvor_tablo") + order, plan.walkAbove,
-            plan.inMemory ? statement.text : QString(), params}));
+            wholeOrderSql(), plan.walkAbove, plan.inMemory ? statement.text : QString(), params}));
     }
 }
 
-bool readAheadForMeaningSearch(const QString& directory, int milliseconds) {
+void readAheadAfterStartUp(const QString& directory) {
     try {
-        return Database::open(directory)->searchCaches().readFoldedMeaningsAhead(milliseconds);
+        countTableAhead(directory, QLatin1String(kTableFile));
+        readAheadForMeaningSearch(directory);
+    } catch (const Error&) {
+        // The windows report what is wrong when they read.
+    }
+}
+
+bool readAheadForMeaningSearch(const QString& directory) {
+    try {
+        SearchCaches& caches = Database::open(directory)->searchCaches();
+        if (caches.readFoldedMeaningsAhead())
+            return true;
+        caches.readRowidsAhead(wholeOrderSql());
+        return false;
     } catch (const Error&) {
         return true; // the search itself reports what is wrong
     }

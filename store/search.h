@@ -61,10 +61,17 @@ struct SearchWay {
 };
 void setSearchStatement(Query& query, const SearchStatement& statement, SearchWay way = {});
 
-// Reads ahead, for about the given time, what the first meaning search in the
-// data directory would otherwise read at once (the folded meanings, some
-// hundred megabytes a second); true when nothing is left to read. For idle
-// time while a meaning search is being typed.
-bool readAheadForMeaningSearch(const QString& directory, int milliseconds);
+// Reads ahead, on worker threads, what the first meaning search in the data
+// directory would otherwise read at once (the folded meanings, some hundred
+// megabytes a second, and the whole table's order that a large answer is
+// put in order by), and takes it up once read; true when nothing is left
+// to read. Never waits: called again while a meaning search is being typed.
+bool readAheadForMeaningSearch(const QString& directory);
+
+// Begins, on worker threads, what the first "*" and the first meaning search
+// in the data directory would otherwise read while the user waits: the word
+// table's count and the folded meanings (these only where they fit
+// kFoldedMeaningsBudget). For once the windows are shown.
+void readAheadAfterStartUp(const QString& directory);
 
 } // namespace store

@@ -1,11 +1,14 @@
 #include "searchplan.h"
 
+#include "backgroundread.h"
 #include "engine.h"
 #include "meanings.h"
 #include "schema.h"
 
 #include <QHash>
 #include <algorithm>
+#include <limits>
+#include <map>
 
 namespace store {
 
@@ -18,6 +21,13 @@ struct SearchCaches::Impl {
         std::shared_ptr<const std::vector<qint64>> rowids;
     };
     QHash<QString, Kept> kept;
+    // Rowids being read ahead on a worker, by statement.
+    struct Ahead {
+        std::shared_ptr<std::vector<qint64>> rowids;
+        std::unique_ptr<BackgroundRead> read;
+    };
+    std::map<QString, Ahead> ahead;
+    void takeRowidsAhead(const QString& sql);
 
     // The folded meanings, and the state of the file they were read in.
     std::unique_ptr<FoldedMeanings> meanings;
@@ -26,12 +36,18 @@ struct SearchCaches::Impl {
     qint64 meaningsChanges = -1;
     std::vector<qint64> touched; // rows of the word table this connection wrote since
     bool touchedMany = false;
-    // A read of the meanings begun ahead, and the state of the file it began in.
-    std::unique_ptr<FoldedMeanings> pending;
-    qint64 pendingVersion = -1;
-    qint64 pendingChanges = -1;
+    // A read of the meanings begun ahead on worker threads, a part of the
+    // rowids each, and the state of the file it began in.
+    struct Pending {
+        std::vector<std::shared_ptr<FoldedMeanings>> parts;
+        std::vector<std::unique_ptr<BackgroundRead>> reads;
+        qint64 version = -1;
+        qint64 changes = -1;
+    };
+    std::unique_ptr<Pending> pending;
 
-    bool readAhead(qint64 version, int milliseconds);
+    bool readAhead(qint64 version, bool wait);
+    void beginReading(qint64 expectedBytes);
 };
 
 SearchCaches::SearchCaches(Database& db) : d(std::make_unique<Impl>()) {
@@ -53,7 +69,46 @@ SearchCaches::~SearchCaches() {
     d->db->onRowWritten({});
 }
 
+void SearchCaches::readRowidsAhead(const QString& sql) {
+    const qint64 version = d->db->dataVersion();
+    const qint64 changes = d->db->totalChanges();
+    if (const auto it = d->kept.constFind(sql);
+        it != d->kept.cend() && it->rowids && it->dataVersion == version && it->changes == changes)
+        return;
+    if (const auto it = d->ahead.find(sql); it != d->ahead.end() &&
+                                            it->second.read->dataVersion() == version &&
+                                            it->second.read->totalChanges() == changes)
+        return;
+    auto rowids = std::make_shared<std::vector<qint64>>();
+    try {
+        auto read = std::make_unique<BackgroundRead>(*d->db, [rowids, sql](Connection& worker) {
+            Statement st = worker.prepare(sql);
+            while (st.step())
+                rowids->push_back(st.int64(0));
+        });
+        d->ahead[sql] = {std::move(rowids), std::move(read)};
+    } catch (const std::exception&) {
+        // Read when asked for.
+    }
+}
+
+// Keeps what a worker read when no commit came since it began.
+void SearchCaches::Impl::takeRowidsAhead(const QString& sql) {
+    const auto it = ahead.find(sql);
+    if (it == ahead.end())
+        return;
+    Ahead a = std::move(it->second);
+    ahead.erase(it);
+    const qint64 version = db->dataVersion();
+    const qint64 changes = db->totalChanges();
+    if (a.read->dataVersion() != version || a.read->totalChanges() != changes || !a.read->wait())
+        return;
+    if (db->dataVersion() == version)
+        kept[sql] = {version, changes, std::move(a.rowids)};
+}
+
 std::shared_ptr<const std::vector<qint64>> SearchCaches::keptRowidsIfCurrent(const QString& sql) {
+    d->takeRowidsAhead(sql);
     const auto it = d->kept.constFind(sql);
     if (it == d->kept.cend() || !it->rowids)
         return nullptr;
@@ -65,6 +120,7 @@ std::shared_ptr<const std::vector<qint64>> SearchCaches::keptRowidsIfCurrent(con
 std::shared_ptr<const std::vector<qint64>> SearchCaches::keptRowids(const QString& sql) {
     // Another program's commit moves data_version, a write of ours the
     // connection's count of changes.
+    d->takeRowidsAhead(sql);
     const qint64 version = d->db->dataVersion();
     const qint64 changes = d->db->totalChanges();
     Impl::Kept& k = d->kept[sql];
@@ -78,21 +134,60 @@ std::shared_ptr<const std::vector<qint64>> SearchCaches::keptRowids(const QStrin
     return k.rowids;
 }
 
-bool SearchCaches::readFoldedMeaningsAhead(int milliseconds) {
-    return d->readAhead(d->db->dataVersion(), milliseconds);
+bool SearchCaches::readFoldedMeaningsAhead() {
+    return d->readAhead(d->db->dataVersion(), false);
+}
+
+// The parts a read is split into: as many as cores that read them at once.
+constexpr int kMeaningParts = 2;
+
+void SearchCaches::Impl::beginReading(qint64 expectedBytes) {
+    auto p = std::make_unique<Pending>();
+    qint64 low = 0, high = -1;
+    {
+        Statement range = db->prepare(
+            QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)")
+                .arg(QLatin1String(kTableName)));
+        if (range.step() && !range.value(0).isNull()) {
+            low = range.int64(0);
+            high = range.int64(1);
+        }
+    }
+    // Our own writes from here on are read again once the parts are joined;
+    // rows past the range are ours, and taken as such.
+    touched.clear();
+    touchedMany = false;
+    const qint64 span = high >= low ? (high - low) / kMeaningParts + 1 : 0;
+    for (int i = 0; i < kMeaningParts; ++i) {
+        const qint64 first = low + i * span;
+        const qint64 last = i + 1 == kMeaningParts ? std::numeric_limits<qint64>::max()
+                                                   : std::min(high, first + span - 1);
+        auto part = std::make_shared<FoldedMeanings>();
+        part->beginPart(i == 0 ? std::numeric_limits<qint64>::min() : first, last,
+                        std::max<qint64>(0, std::min(high, last) - first + 1),
+                        expectedBytes / kMeaningParts);
+        p->parts.push_back(part);
+        // Short transactions, so that a write of the program waits for one
+        // of them at most, never for the whole read.
+        p->reads.push_back(std::make_unique<BackgroundRead>(*db, [part](Connection& worker) {
+            while (!part->readMore(worker, 50)) {
+            }
+        }));
+    }
+    p->version = p->reads.front()->dataVersion();
+    p->changes = p->reads.front()->totalChanges();
+    pending = std::move(p);
 }
 
 // Another program's commit moves data_version (version is the file's now): a
 // read begun before it starts again. Our own writes meanwhile are noted as
-// touched rows.
-bool SearchCaches::Impl::readAhead(qint64 version, int milliseconds) {
+// touched rows. Waits for a read under way only when told to.
+bool SearchCaches::Impl::readAhead(qint64 version, bool wait) {
     if ((meanings || meaningsTooLarge) && version == meaningsVersion)
         return true;
     try {
-        if (!pending || pendingVersion != version) {
+        if (!pending || pending->version != version) {
             pending.reset();
-            touched.clear();
-            touchedMany = false;
             const qint64 changes = db->totalChanges();
             const qint64 estimate = FoldedMeanings::estimateBytes(*db);
             if (estimate < 0 || estimate > kFoldedMeaningsBudget) {
@@ -102,18 +197,33 @@ bool SearchCaches::Impl::readAhead(qint64 version, int milliseconds) {
                 meaningsChanges = changes;
                 return true;
             }
-            pending = std::make_unique<FoldedMeanings>();
-            pending->begin(*db, estimate);
-            pendingVersion = version;
-            pendingChanges = changes;
+            beginReading(estimate);
+            if (!wait)
+                return false;
         }
-        if (!pending->readMore(*db, milliseconds))
-            return false;
-        meanings = std::move(pending);
+        for (const auto& read : pending->reads) {
+            if (!wait && !read->finished())
+                return false;
+        }
+        for (const auto& read : pending->reads) {
+            if (!read->wait())
+                throw Error(read->error());
+        }
+        // A commit by another program while the workers read: their
+        // snapshots may be older than the file, so read again.
+        if (db->dataVersion() != pending->version) {
+            pending.reset();
+            return readAhead(db->dataVersion(), wait);
+        }
+        std::unique_ptr<Pending> p = std::move(pending);
+        auto whole = std::make_unique<FoldedMeanings>(std::move(*p->parts.front()));
+        for (size_t i = 1; i < p->parts.size(); ++i)
+            whole->append(std::move(*p->parts[i]));
+        meanings = std::move(whole);
         meaningsTooLarge = false;
-        meaningsVersion = pendingVersion;
-        meaningsChanges = pendingChanges;
-    } catch (const Error&) {
+        meaningsVersion = p->version;
+        meaningsChanges = p->changes;
+    } catch (const std::exception&) {
         // The search falls back to the engine, which reports what is wrong.
         pending.reset();
         meanings.reset();
@@ -125,7 +235,7 @@ bool SearchCaches::Impl::readAhead(qint64 version, int milliseconds) {
 
 const FoldedMeanings* SearchCaches::foldedMeanings() {
     const qint64 version = d->db->dataVersion();
-    d->readAhead(version, -1);
+    d->readAhead(version, true);
     const qint64 changes = d->db->totalChanges();
     if (version != d->meaningsVersion || d->meaningsTooLarge) {
         // A few words more or less do not change that verdict.
@@ -150,7 +260,7 @@ const FoldedMeanings* SearchCaches::foldedMeanings() {
     // Too much changed: everything is read again.
     d->meanings.reset();
     d->meaningsVersion = -1;
-    d->readAhead(version, -1);
+    d->readAhead(version, true);
     return version == d->meaningsVersion ? d->meanings.get() : nullptr;
 }
 

@@ -60,18 +60,25 @@ public:
     std::shared_ptr<const std::vector<qint64>> keptRowids(const QString& sql);
     // The same, but only when they are kept and still hold: null otherwise.
     std::shared_ptr<const std::vector<qint64>> keptRowidsIfCurrent(const QString& sql);
+    // Begins reading them on a worker thread (backgroundread.h), for the
+    // two above to take up while the file stays as it was (waiting for the
+    // rest when asked before it is done).
+    void readRowidsAhead(const QString& sql);
 
     // Both meanings of every word folded as LIKE folds them (meanings.h),
-    // read at the first call and then kept; this connection's own writes
-    // are read again row by row. Null when they would take more than
+    // read at the first call (or taken from the read begun ahead, waiting
+    // for the rest of it) and then kept; this connection's own writes are
+    // read again row by row. Null when they would take more than
     // kFoldedMeaningsBudget (judged once for each state of the file) or
     // cannot be read. Valid until the next call.
     const FoldedMeanings* foldedMeanings();
-    // Reads the folded meanings ahead, for about the given time, so that the
-    // first meaning search finds them read: true when nothing is left to
-    // read (read, judged too large, or unreadable). For idle time; a read
-    // begun here goes on where it stopped while the file stays as it was.
-    bool readFoldedMeaningsAhead(int milliseconds);
+    // Reads the folded meanings ahead, so that the first meaning search
+    // finds them read: the first call begins the read on worker threads
+    // (backgroundread.h), a part of the table each, and a later one takes
+    // it up once it is done. Never waits. True when nothing is left to read
+    // (read, judged too large, or unreadable). Another program's commit
+    // meanwhile has the read begin again.
+    bool readFoldedMeaningsAhead();
 
 private:
     struct Impl;

@@ -12,6 +12,7 @@
 // rows between are read as asked, from either side, and the two runs join
 // when they meet.
 
+#include "backgroundread.h"
 #include "dataset_p.h"
 #include "recordlock.h"
 #include "roworder.h"
@@ -167,6 +168,63 @@ PlaceMemo& placeMemo() {
     return memo;
 }
 
+// The count taken on a worker thread once the windows are shown, so that
+// the first "*" or the entry window's opening finds it taken. One at a time.
+struct CountAhead {
+    std::weak_ptr<Database> db;
+    QString table;
+    std::shared_ptr<qint64> count;
+    std::unique_ptr<BackgroundRead> read;
+};
+
+CountAhead& countAhead() {
+    static CountAhead ahead;
+    return ahead;
+}
+
+void countInBackground(const std::shared_ptr<Database>& db, const QString& table,
+                       const QString& countSql) {
+    const CountMemo& memo = countMemo();
+    CountAhead& ahead = countAhead();
+    const auto stamp = fileStamp(*db);
+    if (memo.db.lock() == db && memo.table == table &&
+        std::pair(memo.version, memo.changes) == stamp)
+        return;
+    if (ahead.read && ahead.db.lock() == db && ahead.table == table &&
+        std::pair(ahead.read->dataVersion(), ahead.read->totalChanges()) == stamp)
+        return;
+    auto count = std::make_shared<qint64>(0);
+    ahead.read.reset();
+    try {
+        ahead.read = std::make_unique<BackgroundRead>(*db, [count, countSql](Connection& worker) {
+            Statement st = worker.prepare(countSql);
+            *count = st.step() ? st.int64(0) : 0;
+        });
+    } catch (const std::exception&) {
+        return; // no thread to be had: the view counts when asked
+    }
+    ahead.db = db;
+    ahead.table = table;
+    ahead.count = std::move(count);
+}
+
+// Waits for the count begun ahead, and keeps it when no commit came since it
+// began: it is then the file's count now. False when there is none to take.
+bool takeCountAhead(const std::shared_ptr<Database>& db, const QString& table) {
+    CountAhead& ahead = countAhead();
+    if (!ahead.read || ahead.db.lock() != db || ahead.table != table)
+        return false;
+    const std::unique_ptr<BackgroundRead> read = std::move(ahead.read);
+    const auto begun = std::pair(read->dataVersion(), read->totalChanges());
+    if (fileStamp(*db) != begun || !read->wait())
+        return false;
+    const auto stamp = fileStamp(*db);
+    if (stamp != begun)
+        return false;
+    countMemo() = {db, table, stamp.first, stamp.second, qsizetype(*ahead.count)};
+    return true;
+}
+
 QString sqlTableName(const QString& fileName) {
     return fileName.endsWith(QLatin1String(".db"), Qt::CaseInsensitive) ? fileName.chopped(3)
                                                                         : fileName;
@@ -273,8 +331,9 @@ public:
         if (!counted_) {
             CountMemo& memo = countMemo();
             const auto [version, changes] = fileStamp(*db_);
-            if (memo.db.lock() != db_ || memo.table != table_ || memo.version != version ||
-                memo.changes != changes) {
+            if ((memo.db.lock() != db_ || memo.table != table_ || memo.version != version ||
+                 memo.changes != changes) &&
+                !takeCountAhead(db_, table_)) {
                 Statement st = db_->prepare(countSql_);
                 memo = {db_, table_, version, changes, st.step() ? st.int64(0) : 0};
             }
@@ -307,6 +366,7 @@ public:
         step_ = kFirstStep;
         cache_.clear();
         counted_ = false;
+        countingAhead_ = false;
         total_ = 0;
         readFrom_ = fileStamp(*db_);
         readStep(false);
@@ -865,6 +925,10 @@ private:
         QElapsedTimer slice;
         slice.start();
         try {
+            if (!counted_ && !countingAhead_) {
+                countingAhead_ = true;
+                countInBackground(db_, table_, countSql_);
+            }
             while (!complete() && slice.elapsed() < kIdleSliceMs)
                 readStep(false, kIdleStep);
         } catch (const Error&) {
@@ -1067,6 +1131,7 @@ private:
     std::optional<Run> run_;      // rows read around a jump past them
     mutable qsizetype total_ = 0; // the rows counted: ids_ and those not read yet
     mutable bool counted_ = false;
+    bool countingAhead_ = false;         // begun on a worker since reload()
     std::pair<qint64, qint64> readFrom_; // the file's stamp when the reading began
     SortPos last_;                       // where reading goes on from (null: from the start)
     bool blanksRead_ = false;
@@ -1084,6 +1149,12 @@ private:
 };
 
 } // namespace
+
+void countTableAhead(const QString& directory, const QString& table) {
+    const QString quoted = quoteIdentifier(sqlTableName(table));
+    countInBackground(Database::open(directory), quoted,
+                      QStringLiteral("SELECT count(*) FROM %1").arg(quoted));
+}
 
 std::unique_ptr<RowSource> openTableRows(const QString& directory, const QString& table,
                                          const QString& index) {

@@ -8,6 +8,7 @@
 #include "store/search.h"
 #include "store/searchplan.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -266,9 +267,9 @@ private slots:
         QCOMPARE(held("ır"), QStringList({"a", "f"}));
     }
 
-    // Meanings read ahead in slices (64 rows each with no time to spare),
-    // with our own writes on rows read and not yet read between the slices
-    // and another program's commit that starts the read again.
+    // Meanings read ahead on worker threads, with our own writes and another
+    // program's commit made while they may still be reading: what is taken
+    // up is the file as it now is.
     void meaningsReadAheadFollowWrites() {
         QTemporaryDir dir;
         QList<Word> words;
@@ -294,17 +295,18 @@ private slots:
             t.post();
         };
 
-        QVERIFY(!db->searchCaches().readFoldedMeaningsAhead(0));
-        write("w010", "değişti yakın"); // read already
-        write("w250", "değişti uzak");  // not read yet
-        QVERIFY(!db->searchCaches().readFoldedMeaningsAhead(0));
+        QVERIFY(!db->searchCaches().readFoldedMeaningsAhead());
+        write("w010", "değişti yakın");
+        write("w250", "değişti uzak");
+        db->searchCaches().readFoldedMeaningsAhead();
         Other(tableFile(dir.path()))
             .exec("UPDATE lekvor_tablo SET Anlam2 = 'başkası' WHERE Kelime = 'w005'");
-        QVERIFY(!db->searchCaches().readFoldedMeaningsAhead(0));
+        db->searchCaches().readFoldedMeaningsAhead();
         write("w020", "değişti sonra");
-        int slices = 0;
-        while (!db->searchCaches().readFoldedMeaningsAhead(0))
-            QVERIFY(++slices < 100);
+        QElapsedTimer waited;
+        waited.start();
+        while (!db->searchCaches().readFoldedMeaningsAhead())
+            QVERIFY(waited.elapsed() < 10000);
 
         for (const QString& text :
              QStringList{"değişti", "anlam10", "anlam25", "başka", "ortak", "ikinci"}) {

@@ -18,8 +18,8 @@
 Tara_form* ara_form = nullptr;
 
 namespace {
-// Short enough that a key pressed meanwhile is not felt to wait.
-constexpr int kReadAheadSliceMs = 10;
+// How often the window looks whether the meanings read ahead are in.
+constexpr int kReadAheadPollMs = 20;
 
 // The search mode the main window leaves in the window's Tag.
 store::SearchMode searchMode(int tag) {
@@ -44,10 +44,10 @@ Tara_form::Tara_form(QWidget* parent)
     kit::bind(ui_->Edit1, &QLineEdit::textChanged, this, &Tara_form::Edit1Change);
     kit::bind(ui_->Button1, &QPushButton::clicked, this, &Tara_form::Button1Click);
     connect(readAhead_, &QTimer::timeout, this, [this] {
-        if (!isVisible() ||
-            store::readAheadForMeaningSearch(Query1->databaseName(), kReadAheadSliceMs))
+        if (!isVisible() || store::readAheadForMeaningSearch(Query1->databaseName()))
             readAhead_->stop();
     });
+    readAhead_->setInterval(kReadAheadPollMs);
 }
 
 Tara_form::~Tara_form() = default;
@@ -67,10 +67,13 @@ void Tara_form::FormShow() {
     ui_->Edit1->setAccessibleDescription(ui_->Label2->text());
     ui_->Edit1->setFocus();
     ui_->Edit1->selectAll();
-    // The first search by meaning reads every word's meanings (a second at a
-    // million words): read them while the user types, a slice at a time.
-    if (mode == store::ByMeaning)
+    // The first search by meaning reads every word's meanings (half a second
+    // at a million words): begun now on worker threads, while the user
+    // types.
+    if (mode == store::ByMeaning) {
+        store::readAheadForMeaningSearch(Query1->databaseName());
         readAhead_->start();
+    }
 }
 
 void Tara_form::Edit1Change() {

@@ -1,0 +1,56 @@
+// A read of the word table on a worker thread, on a read-only connection of
+// its own, so that a long read (the table's count, the folded meanings)
+// does not hold up the event loop, and two of them use two cores.
+//
+// What the worker read is the main connection's state only if no commit
+// came between: the main connection's data version (another program's
+// commit moves it) and its count of changes (its own writes) are taken
+// just before the worker begins, and compared by the caller when it takes
+// the result up. Equal means the worker's snapshot is the file as the main
+// connection sees it now; otherwise the result is dropped.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <memory>
+
+namespace store {
+
+class Connection;
+class Database;
+struct BackgroundReadState;
+
+class BackgroundRead {
+public:
+    // Gets the worker's connection. Throws Error, which the worker keeps.
+    using Job = std::function<void(Connection& db)>;
+
+    // Starts job at once on a new thread. The read stops when db closes, or
+    // when this goes away, whichever comes first.
+    BackgroundRead(Database& db, Job job);
+    ~BackgroundRead(); // stops the job and waits for its thread
+    BackgroundRead(const BackgroundRead&) = delete;
+    BackgroundRead& operator=(const BackgroundRead&) = delete;
+
+    // The main connection's state when the read began.
+    qint64 dataVersion() const { return version_; }
+    qint64 totalChanges() const { return changes_; }
+
+    bool finished() const;
+    // Waits for the job's end: true when it ran to its end, false when it
+    // failed or was stopped.
+    bool wait();
+    // The engine's text when the job failed.
+    QString error() const;
+
+private:
+    std::shared_ptr<BackgroundReadState> state_;
+    qint64 version_ = -1;
+    qint64 changes_ = -1;
+};
+
+// For the connection's closing: stops the read and waits for its thread.
+void stopBackgroundRead(BackgroundReadState& read);
+
+} // namespace store
