@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <tuple>
 
 namespace store {
 
@@ -144,15 +145,8 @@ constexpr int kMeaningParts = 2;
 void SearchCaches::Impl::beginReading(qint64 expectedBytes) {
     auto p = std::make_unique<Pending>();
     qint64 low = 0, high = -1;
-    {
-        Statement range = db->prepare(
-            QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)")
-                .arg(QLatin1String(kTableName)));
-        if (range.step() && !range.value(0).isNull()) {
-            low = range.int64(0);
-            high = range.int64(1);
-        }
-    }
+    if (const auto range = rowidRange(*db, QLatin1String(kTableName)))
+        std::tie(low, high) = *range;
     // Our own writes from here on are read again once the parts are joined;
     // rows past the range are ours, and taken as such.
     touched.clear();
