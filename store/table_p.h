@@ -173,6 +173,9 @@ private:
     template <class Put> qsizetype readOn(SortPos& from, qsizetype want, Put put);
     template <class Put> qsizetype readSameKey(SortPos& from, qsizetype want, Put put);
     template <class Put> qsizetype stepRows(Statement& st, SortPos& from, Put put);
+    template <class Put>
+    qsizetype stepSameKey(Statement& st, const SortPos& at, bool back, SortPos& from,
+                          qsizetype want, Put put);
     void readBelow(const QByteArray& prefix);
     void take(qint64 id);
     void readAhead();
@@ -252,12 +255,21 @@ template <class Put> qsizetype TableRows::readSameKey(SortPos& from, qsizetype w
         return taken;
     const SortPos at = from; // bound as it was
     Statement st = db_->prepare(sameKeySql_);
+    return stepSameKey(st, at, false, from, want, put);
+}
+
+// Steps through the words of at's key from at on, either way, up to want,
+// at itself left out; from moves on to the last one.
+template <class Put>
+qsizetype TableRows::stepSameKey(Statement& st, const SortPos& at, bool back, SortPos& from,
+                                 qsizetype want, Put put) {
+    qsizetype taken = 0;
     st.bindText(1, QByteArrayView(at.key));
     st.bindText(2, QByteArrayView(at.word));
     while (taken < want && st.step()) {
         const QByteArrayView word = st.bytes(1);
         const qint64 id = st.int64(0);
-        if (word == QByteArrayView(at.word) && id <= at.rowid)
+        if (word == QByteArrayView(at.word) && (back ? id >= at.rowid : id <= at.rowid))
             continue;
         put(id);
         from.word = word.toByteArray();

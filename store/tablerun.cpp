@@ -22,18 +22,7 @@ template <class Put> qsizetype TableRows::readBack(SortPos& from, qsizetype want
     qsizetype taken = 0;
     {
         Statement st = db_->prepare(sameKeyBackSql_);
-        st.bindText(1, QByteArrayView(at.key));
-        st.bindText(2, QByteArrayView(at.word));
-        while (taken < want && st.step()) {
-            const QByteArrayView word = st.bytes(1);
-            const qint64 id = st.int64(0);
-            if (word == QByteArrayView(at.word) && id >= at.rowid)
-                continue;
-            put(id);
-            from.word = word.toByteArray();
-            from.rowid = id;
-            ++taken;
-        }
+        taken = stepSameKey(st, at, true, from, want, put);
     }
     if (taken == want)
         return taken;
