@@ -20,6 +20,13 @@
 namespace store {
 namespace {
 
+// A slice of idle time is short, and read in small steps so that it ends on
+// time: a keystroke during the reading waits no longer than one slice.
+constexpr int kIdleSliceMs = 4;
+constexpr qsizetype kIdleStep = 4096;
+// The idle reading starts once the program has shown its windows.
+constexpr int kIdleStartMs = 500;
+
 const QString kConflict =
     QStringLiteral("Another program changed or deleted the word since it was read.");
 const QString kDeleted = QStringLiteral("Another program deleted the word.");

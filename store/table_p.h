@@ -29,18 +29,8 @@ constexpr qint64 kNoRow = std::numeric_limits<qint64>::min();
 // slices of idle time.
 constexpr qsizetype kFirstStep = 64;
 constexpr qsizetype kLargestStep = 65536;
-// A slice of idle time is short, and read in small steps so that it ends on
-// time: a keystroke during the reading waits no longer than one slice.
-constexpr int kIdleSliceMs = 4;
-constexpr qsizetype kIdleStep = 4096;
-// The idle reading starts once the program has shown its windows.
-constexpr int kIdleStartMs = 500;
 // A jump far past the rows read reads a screenful or so each side of its word.
 constexpr qsizetype kAround = 64;
-// Headwords read by evenly spread rowids, to guess which of two counts is
-// the shorter and whether reading on costs less than counting; each is a
-// place counted on the way when a count passes it.
-constexpr int kSamples = 256;
 
 // A row's place in the order, as the engine compares it: NULL words first,
 // then key, word and rowid byte by byte.

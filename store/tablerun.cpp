@@ -9,6 +9,14 @@
 #include <algorithm>
 
 namespace store {
+namespace {
+
+// Headwords read by evenly spread rowids, to guess which of two counts is
+// the shorter and whether reading on costs less than counting; each is a
+// place counted on the way when a count passes it.
+constexpr int kSamples = 256;
+
+} // namespace
 
 PlaceMemo& placeMemo() {
     static PlaceMemo memo;
