@@ -56,8 +56,7 @@ void countInBackground(const std::shared_ptr<Database>& db, const QString& table
     if (memo.db.lock() == db && memo.table == table &&
         std::pair(memo.version, memo.changes) == stamp)
         return;
-    if (ahead.read && ahead.db.lock() == db && ahead.table == table &&
-        std::pair(ahead.read->dataVersion(), ahead.read->totalChanges()) == stamp)
+    if (ahead.read && ahead.db.lock() == db && ahead.table == table && ahead.read->current(*db))
         return;
     auto count = std::make_shared<qint64>(0);
     ahead.read.reset();
@@ -81,12 +80,9 @@ bool takeCountAhead(const std::shared_ptr<Database>& db, const QString& table) {
     if (!ahead.read || ahead.db.lock() != db || ahead.table != table)
         return false;
     const std::unique_ptr<BackgroundRead> read = std::move(ahead.read);
-    const auto begun = std::pair(read->dataVersion(), read->totalChanges());
-    if (fileStamp(*db) != begun || !read->wait())
+    if (!read->waitCurrent(*db))
         return false;
     const auto stamp = fileStamp(*db);
-    if (stamp != begun)
-        return false;
     countMemo() = {db, table, stamp.first, stamp.second, qsizetype(*ahead.count)};
     return true;
 }
