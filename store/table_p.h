@@ -125,12 +125,13 @@ std::pair<qint64, qint64> fileStamp(Database& db);
 void countInBackground(const std::shared_ptr<Database>& db, const QString& table,
                        const QString& countSql);
 
+// The table a file name stands for: the name without ".db".
 QString sqlTableName(const QString& fileName);
 
 class TableRows final : public RowSource {
 public:
     TableRows(std::shared_ptr<Database> db, const QString& fileName, const QString& index);
-    qsizetype count() const override;
+    qsizetype count() const override; // tablecount.cpp's
     bool empty() const override { return ids_.size() == 0 && count() == 0; }
     qsizetype countAtLeast() const override { return counted_ ? total_ : known(); }
     QVariantList row(qsizetype pos) override;
