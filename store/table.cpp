@@ -10,7 +10,9 @@
 // A jump or a write far past the rows read reads a second run of rows around
 // its word instead, placed by the engine's count of the keys before it; the
 // rows between are read as asked, from either side, and the two runs join
-// when they meet.
+// when they meet. Once the idle reading begins, the whole order is also read
+// on a worker thread, and taken up when it is done, if the file is still as
+// it was when the worker began.
 
 #include "backgroundread.h"
 #include "dataset_p.h"
@@ -129,6 +131,72 @@ struct Run {
     bool covers(const SortPos& p) const { return (begun || first < p) && (ended || !(last < p)); }
 };
 
+// The statements that read the order on from a row: the view's, on the
+// main connection, and a worker's reading the whole order ahead, on its own.
+struct OrderReads {
+    QString blankSql, firstSql, sameKeySql, afterSql;
+
+    // Reads up to want rows after from, blank headwords aside (they come
+    // first and are read apart), handing each rowid to put; from moves on
+    // to the last one. Returns how many: fewer at the end of the table.
+    template <class Put>
+    qsizetype readOn(Connection& c, SortPos& from, qsizetype want, Put put) const {
+        qsizetype taken = readSameKey(c, from, want, put);
+        if (taken == want)
+            return taken;
+        const QByteArray key = from.key;
+        Statement st = c.prepare(from.null ? firstSql : afterSql);
+        int n = 1;
+        if (!from.null)
+            st.bindText(n++, QByteArrayView(key));
+        st.bind(n, QVariant(qint64(want - taken)));
+        taken += stepRows(st, from, put);
+        return taken;
+    }
+
+    // Words of the same key after from: few, and all of them up to want.
+    template <class Put>
+    qsizetype readSameKey(Connection& c, SortPos& from, qsizetype want, Put put) const {
+        qsizetype taken = 0;
+        if (from.null)
+            return taken;
+        const SortPos at = from; // bound as it was
+        Statement st = c.prepare(sameKeySql);
+        st.bindText(1, QByteArrayView(at.key));
+        st.bindText(2, QByteArrayView(at.word));
+        while (taken < want && st.step()) {
+            const QByteArrayView word = st.bytes(1);
+            const qint64 id = st.int64(0);
+            if (word == QByteArrayView(at.word) && id <= at.rowid)
+                continue;
+            put(id);
+            from.word = word.toByteArray();
+            from.rowid = id;
+            ++taken;
+        }
+        return taken;
+    }
+
+    // Steps through rowid, word rows, from moved to the last.
+    template <class Put> static qsizetype stepRows(Statement& st, SortPos& from, Put put) {
+        qsizetype taken = 0;
+        qint64 lastId = kNoRow;
+        std::string lastWord; // reused: no allocation a row
+        while (st.step()) {
+            lastId = st.int64(0);
+            const QByteArrayView word = st.bytes(1);
+            lastWord.assign(word.data(), size_t(word.size()));
+            put(lastId);
+            ++taken;
+        }
+        if (lastId != kNoRow) {
+            const QString w = QString::fromUtf8(lastWord.data(), qsizetype(lastWord.size()));
+            from = SortPos{false, false, sortKey(w), w.toUtf8(), lastId};
+        }
+        return taken;
+    }
+};
+
 // The last count of a table, kept while the file stays as it was (no commit
 // by another program, which moves data_version, and none of ours, which
 // moves the connection's count of changes): "*" again, or the entry view
@@ -223,6 +291,11 @@ bool takeCountAhead(const std::shared_ptr<Database>& db, const QString& table) {
         return false;
     countMemo() = {db, table, stamp.first, stamp.second, qsizetype(*ahead.count)};
     return true;
+}
+
+int& ordersTakenAhead() {
+    static int taken = 0;
+    return taken;
 }
 
 QString sqlTableName(const QString& fileName) {
@@ -322,6 +395,7 @@ public:
         sampleSql_ =
             QStringLiteral("SELECT Kelime FROM %1 WHERE rowid >= ?1 ORDER BY rowid LIMIT 1")
                 .arg(table_);
+        reads_ = {blankSql_, firstSql_, sameKeySql_, afterSql_};
         QObject::connect(&ahead_, &QTimer::timeout, [this] { readAhead(); });
         reload();
     }
@@ -369,6 +443,11 @@ public:
         countingAhead_ = false;
         total_ = 0;
         readFrom_ = fileStamp(*db_);
+        // A worker begun while the file was as it is now still reads its order.
+        if (orderAhead_ && std::pair(orderAhead_->read->dataVersion(),
+                                     orderAhead_->read->totalChanges()) != readFrom_)
+            orderAhead_.reset();
+        orderWanted_ = !orderAhead_;
         readStep(false);
         if (!complete())
             ahead_.start(kIdleStartMs);
@@ -403,6 +482,7 @@ public:
         if (dirty[word_])
             checkHeadword(values);
         const qint64 id = idAt(pos);
+        dropOrderAhead();
         QStringList set, same;
         for (qsizetype i = 0; i < fields.size(); ++i) {
             if (dirty[i])
@@ -432,6 +512,7 @@ public:
 
     qsizetype insert(const QVariantList& values, const QList<bool>& dirty) override {
         checkHeadword(values);
+        dropOrderAhead();
         QStringList columns, marks;
         for (qsizetype i = 0; i < fields.size(); ++i) {
             if (dirty[i]) {
@@ -463,6 +544,7 @@ public:
     void remove(qsizetype pos) override {
         const qint64 id = idAt(pos);
         const SortPos was = sortPos(id);
+        dropOrderAhead();
         // Held for the delete: no other program is editing the word.
         const bool held = locked_ && lockedId_ == id;
         if (!held)
@@ -584,6 +666,7 @@ private:
     // the first rows are read on to it when that costs less. Returns the
     // positions among which it is, or right after which.
     std::pair<qsizetype, qsizetype> rowsAround(const SortPos& p) {
+        takeOrderAhead();
         if (!blanksRead_)
             readStep(false);
         const auto reached = [&] { return complete() || !(last_ < p); };
@@ -647,6 +730,8 @@ private:
                 return kNoRow;
             if (pos < ids_.size())
                 return ids_.at(pos);
+            if (takeOrderAhead())
+                continue;
             if (nearTheEnd(pos)) {
                 settleAtEnd();
                 continue;
@@ -790,43 +875,14 @@ private:
         join();
     }
 
-    // Reads up to want rows after from, blank headwords aside (they come
-    // first and are read apart), handing each rowid to put; from moves on
-    // to the last one. Returns how many: fewer at the end of the table.
     template <class Put> qsizetype readOn(SortPos& from, qsizetype want, Put put) {
-        qsizetype taken = readSameKey(from, want, put);
-        if (taken == want)
-            return taken;
-        const QByteArray key = from.key;
-        Statement st = db_->prepare(from.null ? firstSql_ : afterSql_);
-        int n = 1;
-        if (!from.null)
-            st.bindText(n++, QByteArrayView(key));
-        st.bind(n, QVariant(qint64(want - taken)));
-        taken += stepRows(st, from, put);
-        return taken;
+        return reads_.readOn(*db_, from, want, put);
     }
-
-    // Words of the same key after from: few, and all of them up to want.
     template <class Put> qsizetype readSameKey(SortPos& from, qsizetype want, Put put) {
-        qsizetype taken = 0;
-        if (from.null)
-            return taken;
-        const SortPos at = from; // bound as it was
-        Statement st = db_->prepare(sameKeySql_);
-        st.bindText(1, QByteArrayView(at.key));
-        st.bindText(2, QByteArrayView(at.word));
-        while (taken < want && st.step()) {
-            const QByteArrayView word = st.bytes(1);
-            const qint64 id = st.int64(0);
-            if (word == QByteArrayView(at.word) && id <= at.rowid)
-                continue;
-            put(id);
-            from.word = word.toByteArray();
-            from.rowid = id;
-            ++taken;
-        }
-        return taken;
+        return reads_.readSameKey(*db_, from, want, put);
+    }
+    template <class Put> static qsizetype stepRows(Statement& st, SortPos& from, Put put) {
+        return OrderReads::stepRows(st, from, put);
     }
 
     // The same backwards: up to want rows before from, nearest first, none
@@ -855,25 +911,6 @@ private:
         st.bindText(1, QByteArrayView(at.key));
         st.bind(2, QVariant(qint64(want - taken)));
         taken += stepRows(st, from, put);
-        return taken;
-    }
-
-    // Steps through rowid, word rows, from moved to the last.
-    template <class Put> qsizetype stepRows(Statement& st, SortPos& from, Put put) {
-        qsizetype taken = 0;
-        qint64 lastId = kNoRow;
-        std::string lastWord; // reused: no allocation a row
-        while (st.step()) {
-            lastId = st.int64(0);
-            const QByteArrayView word = st.bytes(1);
-            lastWord.assign(word.data(), size_t(word.size()));
-            put(lastId);
-            ++taken;
-        }
-        if (lastId != kNoRow) {
-            const QString w = QString::fromUtf8(lastWord.data(), qsizetype(lastWord.size()));
-            from = SortPos{false, false, sortKey(w), w.toUtf8(), lastId};
-        }
         return taken;
     }
 
@@ -929,16 +966,86 @@ private:
                 countingAhead_ = true;
                 countInBackground(db_, table_, countSql_);
             }
+            takeOrderAhead();
+            readOrderAhead();
             while (!complete() && slice.elapsed() < kIdleSliceMs)
                 readStep(false, kIdleStep);
         } catch (const Error&) {
             // Busy or damaged: the rows are read when they are asked for,
             // and that read reports it.
         }
-        if (complete())
+        if (complete()) {
             ahead_.stop();
-        else if (ahead_.interval() != 0)
+            orderAhead_.reset(); // read here first
+        } else if (ahead_.interval() != 0)
             ahead_.start(0);
+    }
+
+    // Begins reading the whole order on a worker, as the idle reading reads
+    // it (the same statements, blank headwords first, each step on from the
+    // last row by its key), in steps of its own transaction: a commit waits
+    // for one step at most, never for the whole read.
+    void readOrderAhead() {
+        // After another program's commit the rows read stay as they are
+        // until refresh(), which a whole order read now would not.
+        if (!orderWanted_ || orderAhead_ || complete() || db_->dataVersion() != readFrom_.first)
+            return;
+        orderWanted_ = false;
+        auto order = std::make_shared<RowOrder>();
+        try {
+            auto read =
+                std::make_unique<BackgroundRead>(*db_, [order, reads = reads_](Connection& worker) {
+                    const auto put = [&order](qint64 id) { order->append(id); };
+                    SortPos from; // null: from the first keyed row
+                    {
+                        Statement st = worker.prepare(reads.blankSql);
+                        while (st.step())
+                            put(st.int64(0));
+                    }
+                    while (reads.readOn(worker, from, kLargestStep, put) == kLargestStep) {
+                    }
+                });
+            orderAhead_ = OrderAhead{std::move(order), std::move(read)};
+        } catch (const std::exception&) {
+            // No thread to be had: the idle reading reads it all.
+        }
+    }
+
+    // Takes up the worker's order once it is done, never waiting for it,
+    // when no commit came since it began (our own writes included): the
+    // order is then whole, and so is the count. Otherwise it is dropped
+    // and begun again in the next idle slice.
+    bool takeOrderAhead() {
+        if (!orderAhead_ || !orderAhead_->read->finished())
+            return false;
+        OrderAhead done = std::move(*orderAhead_);
+        orderAhead_.reset();
+        const auto begun = std::pair(done.read->dataVersion(), done.read->totalChanges());
+        const auto stamp = fileStamp(*db_);
+        if (stamp != begun) {
+            orderWanted_ = true;
+            return false;
+        }
+        if (!done.read->wait())
+            return false; // failed: the idle reading goes on alone
+        ids_ = std::move(*done.order);
+        run_.reset();
+        blanksRead_ = true;
+        ended_ = true;
+        total_ = ids_.size();
+        counted_ = true;
+        countMemo() = {db_, table_, stamp.first, stamp.second, total_};
+        ahead_.stop();
+        ++ordersTakenAhead();
+        return true;
+    }
+
+    // Our own write: what the worker reads would be dropped.
+    void dropOrderAhead() {
+        if (orderAhead_) {
+            orderAhead_.reset();
+            orderWanted_ = true;
+        }
     }
 
     // Is p far enough past the rows read that counting the rows before it
@@ -1070,6 +1177,7 @@ private:
 
     // Puts a written row into the order where the engine would list it.
     qsizetype place(qint64 id) {
+        takeOrderAhead();
         const SortPos target = sortPos(id);
         counted(target, +1);
         if (!target.null && !complete() && last_ < target) {
@@ -1125,15 +1233,22 @@ private:
     QString countSql_, blankSql_, firstSql_, sameKeySql_, afterSql_, belowFirstSql_, belowSql_;
     QString sameKeyBackSql_, beforeSql_;
     QString blanksCountSql_, rangeCountSql_, tailCountSql_, sameKeyCountSql_;
+    OrderReads reads_;
     QString rowidsSql_, sampleSql_;
     int word_ = -1;
     RowOrder ids_;                // the first rows of the order, as far as read
     std::optional<Run> run_;      // rows read around a jump past them
     mutable qsizetype total_ = 0; // the rows counted: ids_ and those not read yet
     mutable bool counted_ = false;
-    bool countingAhead_ = false;         // begun on a worker since reload()
-    std::pair<qint64, qint64> readFrom_; // the file's stamp when the reading began
-    SortPos last_;                       // where reading goes on from (null: from the start)
+    bool countingAhead_ = false; // begun on a worker since reload()
+    struct OrderAhead {
+        std::shared_ptr<RowOrder> order;
+        std::shared_ptr<BackgroundRead> read;
+    };
+    std::optional<OrderAhead> orderAhead_; // the whole order read on a worker
+    bool orderWanted_ = true;              // to begin with the next idle slice
+    std::pair<qint64, qint64> readFrom_;   // the file's stamp when the reading began
+    SortPos last_;                         // where reading goes on from (null: from the start)
     bool blanksRead_ = false;
     bool ended_ = false; // the reading met the end of the table
     qsizetype step_ = kFirstStep;
@@ -1149,6 +1264,10 @@ private:
 };
 
 } // namespace
+
+int entryOrdersTakenAhead() {
+    return ordersTakenAhead();
+}
 
 void countTableAhead(const QString& directory, const QString& table) {
     const QString quoted = quoteIdentifier(sqlTableName(table));
