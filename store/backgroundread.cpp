@@ -105,6 +105,14 @@ bool BackgroundRead::wait() {
     return state_->ok;
 }
 
+bool BackgroundRead::current(Connection& db) const {
+    return db.dataVersion() == version_ && db.totalChanges() == changes_;
+}
+
+bool BackgroundRead::waitCurrent(Connection& db) {
+    return current(db) && wait() && current(db);
+}
+
 QString BackgroundRead::error() const {
     std::lock_guard lock(state_->mutex);
     return state_->error;

@@ -36,8 +36,13 @@ public:
     // The main connection's state when the read began.
     qint64 dataVersion() const { return version_; }
     qint64 totalChanges() const { return changes_; }
+    // No commit, another program's or db's own, came since the read began.
+    bool current(Connection& db) const;
 
     bool finished() const;
+    // Waits for the job: true when it ran to its end and what it read is
+    // still db's state now, so the caller may keep it.
+    bool waitCurrent(Connection& db);
     // Waits for the job's end: true when it ran to its end, false when it
     // failed or was stopped.
     bool wait();

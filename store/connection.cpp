@@ -303,6 +303,17 @@ QString quoteIdentifier(const QString& name) {
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+std::optional<std::pair<qint64, qint64>> rowidRange(Connection& db, const QString& table) {
+    // Each its own statement: the engine reads one end of the table for a
+    // lone min() or max(), and the whole table for both.
+    Statement range =
+        db.prepare(QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)")
+                       .arg(table));
+    if (!range.step() || range.value(0).isNull())
+        return std::nullopt;
+    return std::pair(range.int64(0), range.int64(1));
+}
+
 int declaredSize(const QString& declaredType) {
     static const QRegularExpression size(QStringLiteral("\\(\\s*(\\d+)"));
     const auto m = size.match(declaredType);

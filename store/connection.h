@@ -12,7 +12,9 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -118,6 +120,10 @@ private:
 
 // An identifier for SQL text, double-quoted.
 QString quoteIdentifier(const QString& name);
+
+// The lowest and highest rowid of a table (its name as SQL text), or none
+// when it is empty.
+std::optional<std::pair<qint64, qint64>> rowidRange(Connection& db, const QString& table);
 
 // The size in characters a declared type gives ("VARCHAR(40)" gives 40,
 // "NUMERIC(10,2)" 10), or 0 when it gives none.

@@ -98,16 +98,10 @@ std::optional<FoldedMeanings::Needle> FoldedMeanings::needle(const QString& sear
 qint64 FoldedMeanings::estimateBytes(Connection& db) {
     try {
         const QString table = QLatin1String(kTableName);
-        qint64 low = 0, high = 0;
-        {
-            Statement range = db.prepare(
-                QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)")
-                    .arg(table));
-            if (!range.step() || range.value(0).isNull())
-                return 0;
-            low = range.int64(0);
-            high = range.int64(1);
-        }
+        const auto range = rowidRange(db, table);
+        if (!range)
+            return 0;
+        const auto [low, high] = *range;
         if (high < low)
             return 0;
         // Rows a span of rowids apart, their meanings' length, times the span.
@@ -187,10 +181,8 @@ void FoldedMeanings::Block::collect(const Needle& needle, std::vector<qint64>& o
 }
 
 void FoldedMeanings::begin(Connection& db, qint64 expectedBytes) {
-    Statement range = db.prepare(
-        QStringLiteral("SELECT (SELECT max(rowid) FROM %1) - (SELECT min(rowid) FROM %1) + 1")
-            .arg(QLatin1String(kTableName)));
-    const qint64 rows = range.step() ? range.int64(0) : 0;
+    const auto range = rowidRange(db, QLatin1String(kTableName));
+    const qint64 rows = range ? range->second - range->first + 1 : 0;
     beginPart(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), rows,
               expectedBytes);
 }

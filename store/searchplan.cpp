@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <tuple>
 
 namespace store {
 
@@ -75,9 +76,8 @@ void SearchCaches::readRowidsAhead(const QString& sql) {
     if (const auto it = d->kept.constFind(sql);
         it != d->kept.cend() && it->rowids && it->dataVersion == version && it->changes == changes)
         return;
-    if (const auto it = d->ahead.find(sql); it != d->ahead.end() &&
-                                            it->second.read->dataVersion() == version &&
-                                            it->second.read->totalChanges() == changes)
+    if (const auto it = d->ahead.find(sql);
+        it != d->ahead.end() && it->second.read->current(*d->db))
         return;
     auto rowids = std::make_shared<std::vector<qint64>>();
     try {
@@ -99,12 +99,8 @@ void SearchCaches::Impl::takeRowidsAhead(const QString& sql) {
         return;
     Ahead a = std::move(it->second);
     ahead.erase(it);
-    const qint64 version = db->dataVersion();
-    const qint64 changes = db->totalChanges();
-    if (a.read->dataVersion() != version || a.read->totalChanges() != changes || !a.read->wait())
-        return;
-    if (db->dataVersion() == version)
-        kept[sql] = {version, changes, std::move(a.rowids)};
+    if (a.read->waitCurrent(*db))
+        kept[sql] = {a.read->dataVersion(), a.read->totalChanges(), std::move(a.rowids)};
 }
 
 std::shared_ptr<const std::vector<qint64>> SearchCaches::keptRowidsIfCurrent(const QString& sql) {
@@ -144,15 +140,8 @@ constexpr int kMeaningParts = 2;
 void SearchCaches::Impl::beginReading(qint64 expectedBytes) {
     auto p = std::make_unique<Pending>();
     qint64 low = 0, high = -1;
-    {
-        Statement range = db->prepare(
-            QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)")
-                .arg(QLatin1String(kTableName)));
-        if (range.step() && !range.value(0).isNull()) {
-            low = range.int64(0);
-            high = range.int64(1);
-        }
-    }
+    if (const auto range = rowidRange(*db, QLatin1String(kTableName)))
+        std::tie(low, high) = *range;
     // Our own writes from here on are read again once the parts are joined;
     // rows past the range are ours, and taken as such.
     touched.clear();

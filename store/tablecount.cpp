@@ -1,0 +1,202 @@
+// The table's count, kept while the file stays as it was, and taken on a
+// worker thread once the windows are shown: counting ten million words
+// takes long enough to be seen, and is wanted again and again ("*", the
+// entry view opened again) on a file that has not changed. The entry
+// view's whole order is read on a worker too, once its idle reading
+// begins, and taken up when it is done: it is the count as well.
+
+#include "backgroundread.h"
+#include "table_p.h"
+
+#include <algorithm>
+
+namespace store {
+namespace {
+
+// The last count of a table, kept while the file stays as it was (no commit
+// by another program, which moves data_version, and none of ours, which
+// moves the connection's count of changes): "*" again, or the entry view
+// opened again, need not count ten million words again.
+struct CountMemo {
+    std::weak_ptr<Database> db; // the same connection, while it lives
+    QString table;
+    qint64 version = -1;
+    qint64 changes = -1;
+    qsizetype count = 0;
+};
+
+CountMemo& countMemo() {
+    static CountMemo memo;
+    return memo;
+}
+
+// The count taken on a worker thread once the windows are shown, so that
+// the first "*" or the entry window's opening finds it taken. One at a time.
+struct CountAhead {
+    std::weak_ptr<Database> db;
+    QString table;
+    std::shared_ptr<qint64> count;
+    std::unique_ptr<BackgroundRead> read;
+};
+
+CountAhead& countAhead() {
+    static CountAhead ahead;
+    return ahead;
+}
+
+int& ordersTakenAhead() {
+    static int taken = 0;
+    return taken;
+}
+
+} // namespace
+
+int entryOrdersTakenAhead() {
+    return ordersTakenAhead();
+}
+
+std::pair<qint64, qint64> fileStamp(Database& db) {
+    return {db.dataVersion(), db.totalChanges()};
+}
+
+void countInBackground(const std::shared_ptr<Database>& db, const QString& table,
+                       const QString& countSql) {
+    const CountMemo& memo = countMemo();
+    CountAhead& ahead = countAhead();
+    const auto stamp = fileStamp(*db);
+    if (memo.db.lock() == db && memo.table == table &&
+        std::pair(memo.version, memo.changes) == stamp)
+        return;
+    if (ahead.read && ahead.db.lock() == db && ahead.table == table && ahead.read->current(*db))
+        return;
+    auto count = std::make_shared<qint64>(0);
+    ahead.read.reset();
+    try {
+        ahead.read = std::make_unique<BackgroundRead>(*db, [count, countSql](Connection& worker) {
+            Statement st = worker.prepare(countSql);
+            *count = st.step() ? st.int64(0) : 0;
+        });
+    } catch (const std::exception&) {
+        return; // no thread to be had: the view counts when asked
+    }
+    ahead.db = db;
+    ahead.table = table;
+    ahead.count = std::move(count);
+}
+
+// Waits for the count begun ahead, and keeps it when no commit came since it
+// began: it is then the file's count now. False when there is none to take.
+bool takeCountAhead(const std::shared_ptr<Database>& db, const QString& table) {
+    CountAhead& ahead = countAhead();
+    if (!ahead.read || ahead.db.lock() != db || ahead.table != table)
+        return false;
+    const std::unique_ptr<BackgroundRead> read = std::move(ahead.read);
+    if (!read->waitCurrent(*db))
+        return false;
+    const auto stamp = fileStamp(*db);
+    countMemo() = {db, table, stamp.first, stamp.second, qsizetype(*ahead.count)};
+    return true;
+}
+
+void countTableAhead(const QString& directory, const QString& table) {
+    const QString quoted = quoteIdentifier(sqlTableName(table));
+    countInBackground(Database::open(directory), quoted,
+                      QStringLiteral("SELECT count(*) FROM %1").arg(quoted));
+}
+
+// Counted when first asked: a grid not yet shown never asks.
+qsizetype TableRows::count() const {
+    if (!counted_) {
+        CountMemo& memo = countMemo();
+        const auto [version, changes] = fileStamp(*db_);
+        if ((memo.db.lock() != db_ || memo.table != table_ || memo.version != version ||
+             memo.changes != changes) &&
+            !takeCountAhead(db_, table_)) {
+            Statement st = db_->prepare(countSql_);
+            memo = {db_, table_, version, changes, st.step() ? st.int64(0) : 0};
+        }
+        total_ = std::max(memo.count, known());
+        counted_ = true;
+    }
+    return total_;
+}
+
+// Every row is read: that is the count, and the table's while nothing
+// was written since the reading began.
+void TableRows::endedUncounted() {
+    if (counted_)
+        return;
+    total_ = ids_.size();
+    counted_ = true;
+    if (const auto [version, changes] = fileStamp(*db_);
+        version == readFrom_.first && changes == readFrom_.second)
+        countMemo() = {db_, table_, version, changes, total_};
+}
+
+// Begins reading the whole order on a worker, as the idle reading reads it
+// (the same statements, blank headwords first, each step on from the last
+// row by its key), in steps of their own transaction: a commit waits for
+// one step at most, never for the whole read.
+void TableRows::readOrderAhead() {
+    // After another program's commit the rows read stay as they are until
+    // refresh(), which a whole order read now would not.
+    if (!orderWanted_ || orderAhead_ || complete() || db_->dataVersion() != readFrom_.first)
+        return;
+    orderWanted_ = false;
+    auto order = std::make_shared<RowOrder>();
+    try {
+        auto read =
+            std::make_shared<BackgroundRead>(*db_, [order, reads = reads_](Connection& worker) {
+                const auto put = [&order](qint64 id) { order->append(id); };
+                {
+                    Statement st = worker.prepare(reads.blankSql);
+                    while (st.step())
+                        put(st.int64(0));
+                }
+                SortPos from; // null: from the first keyed row
+                while (reads.readOn(worker, from, kLargestStep, put) == kLargestStep) {
+                }
+            });
+        orderAhead_ = OrderAhead{std::move(order), std::move(read)};
+    } catch (const std::exception&) {
+        // No thread to be had: the idle reading reads it all.
+    }
+}
+
+// Takes up the worker's order once it is done, never waiting for it, when
+// no commit came since it began (our own writes included): the order is
+// then whole, and so is the count. Otherwise it is dropped and begun again
+// in the next idle slice.
+bool TableRows::takeOrderAhead() {
+    if (!orderAhead_ || !orderAhead_->read->finished())
+        return false;
+    const OrderAhead done = std::move(*orderAhead_);
+    orderAhead_.reset();
+    if (!done.read->current(*db_)) {
+        orderWanted_ = true;
+        return false;
+    }
+    if (!done.read->waitCurrent(*db_))
+        return false; // failed: the idle reading goes on alone
+    ids_ = std::move(*done.order);
+    run_.reset();
+    blanksRead_ = true;
+    ended_ = true;
+    total_ = ids_.size();
+    counted_ = true;
+    const auto [version, changes] = fileStamp(*db_);
+    countMemo() = {db_, table_, version, changes, total_};
+    ahead_.stop();
+    ++ordersTakenAhead();
+    return true;
+}
+
+// Our own write: what the worker reads would be dropped.
+void TableRows::dropOrderAhead() {
+    if (orderAhead_) {
+        orderAhead_.reset();
+        orderWanted_ = true;
+    }
+}
+
+} // namespace store
