@@ -27,6 +27,8 @@ constexpr int kIdleSliceMs = 4;
 constexpr qsizetype kIdleStep = 4096;
 // The idle reading starts once the program has shown its windows.
 constexpr int kIdleStartMs = 500;
+// How often idle time looks whether the worker reading the order is done.
+constexpr int kOrderLookMs = 20;
 
 const QString kConflict =
     QStringLiteral("Another program changed or deleted the word since it was read.");
@@ -519,7 +521,9 @@ void TableRows::readAhead() {
         }
         takeOrderAhead();
         readOrderAhead();
-        while (!complete() && slice.elapsed() < kIdleSliceMs)
+        // While a worker reads the whole order, reading it here as well would
+        // only take the core it needs: the slices look whether it is done.
+        while (!orderAhead_ && !complete() && slice.elapsed() < kIdleSliceMs)
             readStep(false, kIdleStep);
     } catch (const Error&) {
         // Busy or damaged: the rows are read when they are asked for,
@@ -528,8 +532,11 @@ void TableRows::readAhead() {
     if (complete()) {
         ahead_.stop();
         orderAhead_.reset(); // read here first
-    } else if (ahead_.interval() != 0)
+    } else if (orderAhead_) {
+        ahead_.start(kOrderLookMs);
+    } else if (ahead_.interval() != 0) {
         ahead_.start(0);
+    }
 }
 
 // Puts a written row into the order where the engine would list it.
