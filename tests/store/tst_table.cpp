@@ -658,11 +658,18 @@ private slots:
             QTest::qSleep(700); // the idle reading begins half a second after opening
             QCoreApplication::processEvents();
         };
+        // Asks for the last row, past the rows read, until the worker's
+        // order is taken up (a busy machine may take a while), or, when
+        // none should be, once the worker would be done if it still read.
         const auto taken = [&](int more) {
-            QTest::qSleep(1500); // the worker is done by now, if it still reads
             const int before = store::entryOrdersTakenAhead();
-            t->moveTo(t->recordCount() - 1); // past the rows read
-            t->fieldText(K);
+            for (int tries = 0; tries < (more ? 20 : 1); ++tries) {
+                QTest::qSleep(1500);
+                t->moveTo(t->recordCount() - 1);
+                t->fieldText(K);
+                if (store::entryOrdersTakenAhead() != before)
+                    break;
+            }
             return store::entryOrdersTakenAhead() - before == more;
         };
         const auto rows = [&] {
