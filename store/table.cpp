@@ -8,7 +8,8 @@
 // read on from the last rowid read (by its key, never by an offset) when a
 // row past it is asked for, and in slices of idle time until it is whole.
 //
-// The run around a jump is tablerun.cpp's, the count tablecount.cpp's.
+// The run around a jump is tablerun.cpp's, the count and the whole order
+// read on a worker thread once the idle reading begins tablecount.cpp's.
 
 #include "table_p.h"
 
@@ -26,6 +27,8 @@ constexpr int kIdleSliceMs = 4;
 constexpr qsizetype kIdleStep = 4096;
 // The idle reading starts once the program has shown its windows.
 constexpr int kIdleStartMs = 500;
+// How often idle time looks whether the worker reading the order is done.
+constexpr int kOrderLookMs = 20;
 
 const QString kConflict =
     QStringLiteral("Another program changed or deleted the word since it was read.");
@@ -134,6 +137,7 @@ TableRows::TableRows(std::shared_ptr<Database> db, const QString& fileName, cons
                            .arg(table_, key);
     sampleSql_ = QStringLiteral("SELECT Kelime FROM %1 WHERE rowid >= ?1 ORDER BY rowid LIMIT 1")
                      .arg(table_);
+    reads_ = {blankSql_, firstSql_, sameKeySql_, afterSql_};
     QObject::connect(&ahead_, &QTimer::timeout, [this] { readAhead(); });
     reload();
 }
@@ -162,6 +166,10 @@ void TableRows::reload() {
     countingAhead_ = false;
     total_ = 0;
     readFrom_ = fileStamp(*db_);
+    // A worker begun while the file was as it is now still reads its order.
+    if (orderAhead_ && !orderAhead_->read->current(*db_))
+        orderAhead_.reset();
+    orderWanted_ = !orderAhead_;
     readStep(false);
     if (!complete())
         ahead_.start(kIdleStartMs);
@@ -194,6 +202,7 @@ qsizetype TableRows::update(qsizetype pos, const QVariantList& original, const Q
     if (dirty[word_])
         checkHeadword(values);
     const qint64 id = idAt(pos);
+    dropOrderAhead();
     QStringList set, same;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (dirty[i])
@@ -223,6 +232,7 @@ qsizetype TableRows::update(qsizetype pos, const QVariantList& original, const Q
 
 qsizetype TableRows::insert(const QVariantList& values, const QList<bool>& dirty) {
     checkHeadword(values);
+    dropOrderAhead();
     QStringList columns, marks;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (dirty[i]) {
@@ -254,6 +264,7 @@ void TableRows::checkHeadword(const QVariantList& values) const {
 void TableRows::remove(qsizetype pos) {
     const qint64 id = idAt(pos);
     const SortPos was = sortPos(id);
+    dropOrderAhead();
     // Held for the delete: no other program is editing the word.
     const bool held = locked_ && lockedId_ == id;
     if (!held)
@@ -394,6 +405,8 @@ qint64 TableRows::idAt(qsizetype pos) {
             return kNoRow;
         if (pos < ids_.size())
             return ids_.at(pos);
+        if (takeOrderAhead())
+            continue;
         if (nearTheEnd(pos)) {
             settleAtEnd();
             continue;
@@ -506,20 +519,29 @@ void TableRows::readAhead() {
             countingAhead_ = true;
             countInBackground(db_, table_, countSql_);
         }
-        while (!complete() && slice.elapsed() < kIdleSliceMs)
+        takeOrderAhead();
+        readOrderAhead();
+        // While a worker reads the whole order, reading it here as well would
+        // only take the core it needs: the slices look whether it is done.
+        while (!orderAhead_ && !complete() && slice.elapsed() < kIdleSliceMs)
             readStep(false, kIdleStep);
     } catch (const Error&) {
         // Busy or damaged: the rows are read when they are asked for,
         // and that read reports it.
     }
-    if (complete())
+    if (complete()) {
         ahead_.stop();
-    else if (ahead_.interval() != 0)
+        orderAhead_.reset(); // read here first
+    } else if (orderAhead_) {
+        ahead_.start(kOrderLookMs);
+    } else if (ahead_.interval() != 0) {
         ahead_.start(0);
+    }
 }
 
 // Puts a written row into the order where the engine would list it.
 qsizetype TableRows::place(qint64 id) {
+    takeOrderAhead();
     const SortPos target = sortPos(id);
     counted(target, +1);
     if (!target.null && !complete() && last_ < target) {

@@ -5,6 +5,7 @@
 // on a worker thread. Not for use outside store/.
 #pragma once
 
+#include "backgroundread.h"
 #include "dataset_p.h"
 #include "recordlock.h"
 #include "roworder.h"
@@ -101,6 +102,21 @@ struct Run {
     bool covers(const SortPos& p) const { return (begun || first < p) && (ended || !(last < p)); }
 };
 
+// The statements that read the order on from a row: the view's, on the
+// main connection, and a worker's reading the whole order ahead, on its own.
+struct OrderReads {
+    QString blankSql, firstSql, sameKeySql, afterSql;
+
+    template <class Put>
+    qsizetype readOn(Connection& c, SortPos& from, qsizetype want, Put put) const;
+    template <class Put>
+    qsizetype readSameKey(Connection& c, SortPos& from, qsizetype want, Put put) const;
+    template <class Put> static qsizetype stepRows(Statement& st, SortPos& from, Put put);
+    template <class Put>
+    static qsizetype stepSameKey(Statement& st, const SortPos& at, bool back, SortPos& from,
+                                 qsizetype want, Put put);
+};
+
 // The places a table's rows were counted to (a key, and the rows before
 // every row of it) and its sampled keys, kept as the count is: the entry
 // view opened again on the same file counts no place twice.
@@ -173,8 +189,11 @@ private:
     qsizetype place(qint64 id);
     template <class IdOf> qsizetype firstNotBelow(const SortPos& target, qsizetype n, IdOf idOf);
 
-    // The count (tablecount.cpp).
+    // The count, and the whole order read on a worker (tablecount.cpp).
     void endedUncounted();
+    void readOrderAhead();
+    bool takeOrderAhead();
+    void dropOrderAhead();
 
     // The run around a jump, and the places counted (tablerun.cpp).
     std::pair<qsizetype, qsizetype> rowsAround(const SortPos& p);
@@ -200,6 +219,7 @@ private:
     QString sameKeyBackSql_, beforeSql_;
     QString blanksCountSql_, rangeCountSql_, tailCountSql_, sameKeyCountSql_;
     QString sampleSql_;
+    OrderReads reads_;
     int word_ = -1;
     RowOrder ids_;                // the first rows of the order, as far as read
     std::optional<Run> run_;      // rows read around a jump past them
@@ -207,7 +227,13 @@ private:
     mutable bool counted_ = false;
     bool countingAhead_ = false;         // begun on a worker since reload()
     std::pair<qint64, qint64> readFrom_; // the file's stamp when the reading began
-    SortPos last_;                       // where reading goes on from (null: from the start)
+    struct OrderAhead {
+        std::shared_ptr<RowOrder> order;
+        std::shared_ptr<BackgroundRead> read;
+    };
+    std::optional<OrderAhead> orderAhead_; // the whole order read on a worker
+    bool orderWanted_ = true;              // to begin with the next idle slice
+    SortPos last_;                         // where reading goes on from (null: from the start)
     bool blanksRead_ = false;
     bool ended_ = false; // the reading met the end of the table
     qsizetype step_ = kFirstStep;
@@ -225,12 +251,13 @@ private:
 // Reads up to want rows after from, blank headwords aside (they come
 // first and are read apart), handing each rowid to put; from moves on
 // to the last one. Returns how many: fewer at the end of the table.
-template <class Put> qsizetype TableRows::readOn(SortPos& from, qsizetype want, Put put) {
-    qsizetype taken = readSameKey(from, want, put);
+template <class Put>
+qsizetype OrderReads::readOn(Connection& c, SortPos& from, qsizetype want, Put put) const {
+    qsizetype taken = readSameKey(c, from, want, put);
     if (taken == want)
         return taken;
     const QByteArray key = from.key;
-    Statement st = db_->prepare(from.null ? firstSql_ : afterSql_);
+    Statement st = c.prepare(from.null ? firstSql : afterSql);
     int n = 1;
     if (!from.null)
         st.bindText(n++, QByteArrayView(key));
@@ -240,20 +267,21 @@ template <class Put> qsizetype TableRows::readOn(SortPos& from, qsizetype want, 
 }
 
 // Words of the same key after from: few, and all of them up to want.
-template <class Put> qsizetype TableRows::readSameKey(SortPos& from, qsizetype want, Put put) {
+template <class Put>
+qsizetype OrderReads::readSameKey(Connection& c, SortPos& from, qsizetype want, Put put) const {
     qsizetype taken = 0;
     if (from.null)
         return taken;
     const SortPos at = from; // bound as it was
-    Statement st = db_->prepare(sameKeySql_);
+    Statement st = c.prepare(sameKeySql);
     return stepSameKey(st, at, false, from, want, put);
 }
 
 // Steps through the words of at's key from at on, either way, up to want,
 // at itself left out; from moves on to the last one.
 template <class Put>
-qsizetype TableRows::stepSameKey(Statement& st, const SortPos& at, bool back, SortPos& from,
-                                 qsizetype want, Put put) {
+qsizetype OrderReads::stepSameKey(Statement& st, const SortPos& at, bool back, SortPos& from,
+                                  qsizetype want, Put put) {
     qsizetype taken = 0;
     st.bindText(1, QByteArrayView(at.key));
     st.bindText(2, QByteArrayView(at.word));
@@ -271,7 +299,7 @@ qsizetype TableRows::stepSameKey(Statement& st, const SortPos& at, bool back, So
 }
 
 // Steps through rowid, word rows, from moved to the last.
-template <class Put> qsizetype TableRows::stepRows(Statement& st, SortPos& from, Put put) {
+template <class Put> qsizetype OrderReads::stepRows(Statement& st, SortPos& from, Put put) {
     qsizetype taken = 0;
     qint64 lastId = kNoRow;
     std::string lastWord; // reused: no allocation a row
@@ -287,6 +315,24 @@ template <class Put> qsizetype TableRows::stepRows(Statement& st, SortPos& from,
         from = SortPos{false, false, sortKey(w), w.toUtf8(), lastId};
     }
     return taken;
+}
+
+template <class Put> qsizetype TableRows::readOn(SortPos& from, qsizetype want, Put put) {
+    return reads_.readOn(*db_, from, want, put);
+}
+
+template <class Put> qsizetype TableRows::readSameKey(SortPos& from, qsizetype want, Put put) {
+    return reads_.readSameKey(*db_, from, want, put);
+}
+
+template <class Put>
+qsizetype TableRows::stepSameKey(Statement& st, const SortPos& at, bool back, SortPos& from,
+                                 qsizetype want, Put put) {
+    return OrderReads::stepSameKey(st, at, back, from, want, put);
+}
+
+template <class Put> qsizetype TableRows::stepRows(Statement& st, SortPos& from, Put put) {
+    return OrderReads::stepRows(st, from, put);
 }
 
 } // namespace store

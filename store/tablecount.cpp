@@ -1,7 +1,9 @@
 // The table's count, kept while the file stays as it was, and taken on a
 // worker thread once the windows are shown: counting ten million words
 // takes long enough to be seen, and is wanted again and again ("*", the
-// entry view opened again) on a file that has not changed.
+// entry view opened again) on a file that has not changed. The entry
+// view's whole order is read on a worker too, once its idle reading
+// begins, and taken up when it is done: it is the count as well.
 
 #include "backgroundread.h"
 #include "table_p.h"
@@ -42,7 +44,16 @@ CountAhead& countAhead() {
     return ahead;
 }
 
+int& ordersTakenAhead() {
+    static int taken = 0;
+    return taken;
+}
+
 } // namespace
+
+int entryOrdersTakenAhead() {
+    return ordersTakenAhead();
+}
 
 std::pair<qint64, qint64> fileStamp(Database& db) {
     return {db.dataVersion(), db.totalChanges()};
@@ -120,6 +131,72 @@ void TableRows::endedUncounted() {
     if (const auto [version, changes] = fileStamp(*db_);
         version == readFrom_.first && changes == readFrom_.second)
         countMemo() = {db_, table_, version, changes, total_};
+}
+
+// Begins reading the whole order on a worker, as the idle reading reads it
+// (the same statements, blank headwords first, each step on from the last
+// row by its key), in steps of their own transaction: a commit waits for
+// one step at most, never for the whole read.
+void TableRows::readOrderAhead() {
+    // After another program's commit the rows read stay as they are until
+    // refresh(), which a whole order read now would not.
+    if (!orderWanted_ || orderAhead_ || complete() || db_->dataVersion() != readFrom_.first)
+        return;
+    orderWanted_ = false;
+    auto order = std::make_shared<RowOrder>();
+    try {
+        auto read =
+            std::make_shared<BackgroundRead>(*db_, [order, reads = reads_](Connection& worker) {
+                const auto put = [&order](qint64 id) { order->append(id); };
+                {
+                    Statement st = worker.prepare(reads.blankSql);
+                    while (st.step())
+                        put(st.int64(0));
+                }
+                SortPos from; // null: from the first keyed row
+                while (reads.readOn(worker, from, kLargestStep, put) == kLargestStep) {
+                }
+            });
+        orderAhead_ = OrderAhead{std::move(order), std::move(read)};
+    } catch (const std::exception&) {
+        // No thread to be had: the idle reading reads it all.
+    }
+}
+
+// Takes up the worker's order once it is done, never waiting for it, when
+// no commit came since it began (our own writes included): the order is
+// then whole, and so is the count. Otherwise it is dropped and begun again
+// in the next idle slice.
+bool TableRows::takeOrderAhead() {
+    if (!orderAhead_ || !orderAhead_->read->finished())
+        return false;
+    const OrderAhead done = std::move(*orderAhead_);
+    orderAhead_.reset();
+    if (!done.read->current(*db_)) {
+        orderWanted_ = true;
+        return false;
+    }
+    if (!done.read->waitCurrent(*db_))
+        return false; // failed: the idle reading goes on alone
+    ids_ = std::move(*done.order);
+    run_.reset();
+    blanksRead_ = true;
+    ended_ = true;
+    total_ = ids_.size();
+    counted_ = true;
+    const auto [version, changes] = fileStamp(*db_);
+    countMemo() = {db_, table_, version, changes, total_};
+    ahead_.stop();
+    ++ordersTakenAhead();
+    return true;
+}
+
+// Our own write: what the worker reads would be dropped.
+void TableRows::dropOrderAhead() {
+    if (orderAhead_) {
+        orderAhead_.reset();
+        orderWanted_ = true;
+    }
 }
 
 } // namespace store

@@ -46,6 +46,7 @@ template <class Put> qsizetype TableRows::readBack(SortPos& from, qsizetype want
 // the first rows are read on to it when that costs less. Returns the
 // positions among which it is, or right after which.
 std::pair<qsizetype, qsizetype> TableRows::rowsAround(const SortPos& p) {
+    takeOrderAhead();
     if (!blanksRead_)
         readStep(false);
     const auto reached = [&] { return complete() || !(last_ < p); };

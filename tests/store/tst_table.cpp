@@ -3,6 +3,7 @@
 
 #include "fixture.h"
 #include "store/dataset.h"
+#include "store/dataset_p.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -49,6 +50,19 @@ QList<fixture::Word> manyWords() {
             {QStringList{"kar", "Kar", "KAR"}[i % 3], QStringLiteral("kar %1").arg(i), {}});
     for (const char* w : {"kara", "karaca", "zzz"})
         words.append({QString::fromLatin1(w), QString::fromLatin1(w), {}});
+    return words;
+}
+
+// The same and as many again, so that one slice of idle time does not read
+// the whole order: the worker reading it ahead is done first.
+QList<fixture::Word> moreWords() {
+    QList<fixture::Word> words = manyWords();
+    const QStringList syllables = {"ta", "şı", "ğe", "Mo", "zü", "Ça", "lö", "İn"};
+    for (int i = 0; i < 60000; ++i)
+        words.append({syllables[i % 8] + syllables[(i / 8) % 8] + syllables[(i / 64) % 8] +
+                          syllables[(i / 512) % 8] + QString::number(i % 7),
+                      QStringLiteral("çok %1").arg(i),
+                      {}});
     return words;
 }
 
@@ -622,6 +636,64 @@ private slots:
         for (int r = 0; r < t->recordCount(); ++r)
             after << t->rowText(r, K) + QLatin1Char('|') + t->rowText(r, A1);
         QCOMPARE(after, engineOrder(tmp.path()));
+    }
+
+    // Once the idle reading begins, the whole order is read on a worker and
+    // taken up when asked past the rows read: it is the order the idle
+    // reading gives (blank headwords, equal keys). A write by the view
+    // while the worker reads drops what it read; the reading is begun
+    // again, and what is taken up then holds the write.
+    void orderReadAheadIsTheIdleReadingsOrder_data() {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("read whole") << false;
+        QTest::newRow("the view writes meanwhile") << true;
+    }
+    void orderReadAheadIsTheIdleReadingsOrder() {
+        QFETCH(bool, write);
+        t.reset();
+        QFile::remove(tableFile(tmp.path()));
+        makeTable(tmp.path(), moreWords());
+        reopen();
+        const auto firstIdleSlice = [] {
+            QTest::qSleep(700); // the idle reading begins half a second after opening
+            QCoreApplication::processEvents();
+        };
+        // Asks for the last row, past the rows read, until the worker's
+        // order is taken up (a busy machine may take a while), or, when
+        // none should be, once the worker would be done if it still read.
+        const auto taken = [&](int more) {
+            const int before = store::entryOrdersTakenAhead();
+            for (int tries = 0; tries < (more ? 20 : 1); ++tries) {
+                QTest::qSleep(1500);
+                t->moveTo(t->recordCount() - 1);
+                t->fieldText(K);
+                if (store::entryOrdersTakenAhead() != before)
+                    break;
+            }
+            return store::entryOrdersTakenAhead() - before == more;
+        };
+        const auto rows = [&] {
+            QStringList out;
+            for (int r = 0; r < t->recordCount(); ++r)
+                out << t->rowText(r, K) + QLatin1Char('|') + t->rowText(r, A1);
+            return out;
+        };
+        firstIdleSlice();
+        if (write) {
+            t->insert();
+            t->setFieldText(K, QStringLiteral("karaca"));
+            t->setFieldText(A1, QStringLiteral("yeni"));
+            t->post();
+            QVERIFY(taken(0));
+            firstIdleSlice();
+        }
+        QVERIFY(taken(1));
+        QCOMPARE(t->recNo(), t->recordCount() - 1);
+        const QStringList engine = engineOrder(tmp.path());
+        QCOMPARE(rows(), engine);
+        QCOMPARE(listedAfresh(tmp.path()).join(QLatin1Char('\n')),
+                 listed(*t).join(QLatin1Char('\n')));
+        QVERIFY(engine.contains(QStringLiteral("karaca|yeni")) == write);
     }
 };
 
