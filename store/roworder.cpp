@@ -11,6 +11,27 @@ constexpr size_t kBlock = 2048;
 
 } // namespace
 
+RowOrder::RowOrder(std::shared_ptr<const std::vector<qint64>> whole) {
+    for (size_t from = 0; from < whole->size(); from += kBlock) {
+        Block b;
+        b.shared = whole;
+        b.from = from;
+        b.count = std::min(kBlock, whole->size() - from);
+        starts_.push_back(size_);
+        size_ += qsizetype(b.count);
+        blocks_.push_back(std::move(b));
+    }
+}
+
+std::vector<qint64>& RowOrder::Block::owned() {
+    if (shared) {
+        own.reserve(std::max(count, kBlock));
+        own.assign(shared->begin() + qsizetype(from), shared->begin() + qsizetype(from + count));
+        shared.reset();
+    }
+    return own;
+}
+
 void RowOrder::clear() {
     blocks_.clear();
     starts_.clear();
@@ -19,10 +40,10 @@ void RowOrder::clear() {
 
 void RowOrder::append(qint64 id) {
     if (blocks_.empty() || blocks_.back().size() >= kBlock) {
-        blocks_.emplace_back().reserve(kBlock);
+        blocks_.emplace_back().own.reserve(kBlock);
         starts_.push_back(size_);
     }
-    blocks_.back().push_back(id);
+    blocks_.back().owned().push_back(id);
     ++size_;
 }
 
@@ -36,7 +57,7 @@ std::pair<size_t, size_t> RowOrder::locate(qsizetype pos) const {
 qint64 RowOrder::at(qsizetype pos) const {
     Q_ASSERT(pos >= 0 && pos < size_);
     const auto [block, offset] = locate(pos);
-    return blocks_[block][offset];
+    return blocks_[block].at(offset);
 }
 
 void RowOrder::insert(qsizetype pos, qint64 id) {
@@ -46,13 +67,15 @@ void RowOrder::insert(qsizetype pos, qint64 id) {
         return;
     }
     const auto [block, offset] = locate(pos);
-    std::vector<qint64>& b = blocks_[block];
+    std::vector<qint64>& b = blocks_[block].owned();
     b.insert(b.begin() + qsizetype(offset), id);
     ++size_;
     if (b.size() >= 2 * kBlock) {
         std::vector<qint64> tail(b.begin() + qsizetype(kBlock), b.end());
         b.resize(kBlock);
-        blocks_.insert(blocks_.begin() + qsizetype(block) + 1, std::move(tail));
+        Block split;
+        split.own = std::move(tail);
+        blocks_.insert(blocks_.begin() + qsizetype(block) + 1, std::move(split));
         starts_.insert(starts_.begin() + qsizetype(block) + 1, 0);
     }
     renumberFrom(block + 1);
@@ -61,7 +84,7 @@ void RowOrder::insert(qsizetype pos, qint64 id) {
 void RowOrder::erase(qsizetype pos) {
     Q_ASSERT(pos >= 0 && pos < size_);
     const auto [block, offset] = locate(pos);
-    std::vector<qint64>& b = blocks_[block];
+    std::vector<qint64>& b = blocks_[block].owned();
     b.erase(b.begin() + qsizetype(offset));
     --size_;
     if (b.empty()) {
@@ -75,9 +98,11 @@ void RowOrder::erase(qsizetype pos) {
 
 qsizetype RowOrder::find(qint64 id) const {
     for (size_t block = 0; block < blocks_.size(); ++block) {
-        const auto& b = blocks_[block];
-        if (const auto it = std::find(b.begin(), b.end(), id); it != b.end())
-            return starts_[block] + qsizetype(it - b.begin());
+        const Block& b = blocks_[block];
+        const qint64* first = b.shared ? b.shared->data() + b.from : b.own.data();
+        const qint64* last = first + b.size();
+        if (const qint64* it = std::find(first, last, id); it != last)
+            return starts_[block] + qsizetype(it - first);
     }
     return -1;
 }
