@@ -134,13 +134,11 @@ MeaningPlan planMeaningSearch(Database& db, const SearchStatement& statement, Se
     return plan;
 }
 
-// Every rowid of the word table in the program's order: what "*" lists and
-// what a large meaning answer is put in order by.
+} // namespace
+
 QString wholeOrderSql() {
     return QStringLiteral("SELECT rowid FROM lekvor_tablo ORDER BY ") + orderBySql();
 }
-
-} // namespace
 
 SearchStatement searchStatement(const QString& searchText, SearchMode mode) {
     if (searchText == QLatin1String("*"))
@@ -249,6 +247,8 @@ void readAheadAfterStartUp(const QString& directory) {
     try {
         countTableAhead(directory, QLatin1String(kTableFile));
         readAheadForMeaningSearch(directory);
+        // The entry view's order too, for its jumps: one copy for both.
+        Database::open(directory)->searchCaches().readRowidsAhead(wholeOrderSql());
     } catch (const Error&) {
         // The windows report what is wrong when they read.
     }

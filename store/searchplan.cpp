@@ -103,6 +103,23 @@ void SearchCaches::Impl::takeRowidsAhead(const QString& sql) {
         kept[sql] = {a.read->dataVersion(), a.read->totalChanges(), std::move(a.rowids)};
 }
 
+std::shared_ptr<const std::vector<qint64>> SearchCaches::keptRowidsIfDone(const QString& sql) {
+    if (const auto it = d->ahead.find(sql); it != d->ahead.end() && !it->second.read->finished())
+        return nullptr;
+    return keptRowidsIfCurrent(sql);
+}
+
+bool SearchCaches::readingRowidsAhead(const QString& sql) const {
+    const auto it = d->ahead.find(sql);
+    return it != d->ahead.end() && !it->second.read->finished() && it->second.read->current(*d->db);
+}
+
+void SearchCaches::keepRowids(const QString& sql,
+                              std::shared_ptr<const std::vector<qint64>> rowids) {
+    d->ahead.erase(sql);
+    d->kept[sql] = {d->db->dataVersion(), d->db->totalChanges(), std::move(rowids)};
+}
+
 std::shared_ptr<const std::vector<qint64>> SearchCaches::keptRowidsIfCurrent(const QString& sql) {
     d->takeRowidsAhead(sql);
     const auto it = d->kept.constFind(sql);

@@ -64,6 +64,13 @@ public:
     // two above to take up while the file stays as it was (waiting for the
     // rest when asked before it is done).
     void readRowidsAhead(const QString& sql);
+    // Without waiting: the rowids kept and still holding, or taken from the
+    // read begun ahead once it is done; null otherwise.
+    std::shared_ptr<const std::vector<qint64>> keptRowidsIfDone(const QString& sql);
+    // Is the read begun ahead still going on, for the file as it is now?
+    bool readingRowidsAhead(const QString& sql) const;
+    // Keeps rowids read another way, which sql lists in the file as it is now.
+    void keepRowids(const QString& sql, std::shared_ptr<const std::vector<qint64>> rowids);
 
     // Both meanings of every word folded as LIKE folds them (meanings.h),
     // read at the first call (or taken from the read begun ahead, waiting

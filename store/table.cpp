@@ -138,8 +138,18 @@ TableRows::TableRows(std::shared_ptr<Database> db, const QString& fileName, cons
     sampleSql_ = QStringLiteral("SELECT Kelime FROM %1 WHERE rowid >= ?1 ORDER BY rowid LIMIT 1")
                      .arg(table_);
     reads_ = {blankSql_, firstSql_, sameKeySql_, afterSql_};
+    if (name.compare(QLatin1String(kTableName), Qt::CaseInsensitive) == 0)
+        wholeSql_ = wholeOrderSql();
     QObject::connect(&ahead_, &QTimer::timeout, [this] { readAhead(); });
     reload();
+}
+
+TableRows::~TableRows() {
+    try {
+        keepOrder();
+    } catch (const Error&) {
+        // The file cannot be asked: nothing is left to the next view.
+    }
 }
 
 QVariantList TableRows::row(qsizetype pos) {
@@ -148,6 +158,7 @@ QVariantList TableRows::row(qsizetype pos) {
 }
 
 void TableRows::reload() {
+    keepOrder();
     ids_.clear();
     run_.reset();
     const PlaceMemo& places = placeMemo();
@@ -170,6 +181,9 @@ void TableRows::reload() {
     if (orderAhead_ && !orderAhead_->read->current(*db_))
         orderAhead_.reset();
     orderWanted_ = !orderAhead_;
+    // The order left by the view before, or read ahead, is whole at once.
+    if (takeKeptOrder() || takeOrderAhead())
+        return;
     readStep(false);
     if (!complete())
         ahead_.start(kIdleStartMs);
@@ -514,6 +528,7 @@ void TableRows::take(qint64 id) {
 void TableRows::readAhead() {
     QElapsedTimer slice;
     slice.start();
+    bool reading = false;
     try {
         if (!counted_ && !countingAhead_) {
             countingAhead_ = true;
@@ -523,7 +538,8 @@ void TableRows::readAhead() {
         readOrderAhead();
         // While a worker reads the whole order, reading it here as well would
         // only take the core it needs: the slices look whether it is done.
-        while (!orderAhead_ && !complete() && slice.elapsed() < kIdleSliceMs)
+        reading = orderBeingRead();
+        while (!reading && !complete() && slice.elapsed() < kIdleSliceMs)
             readStep(false, kIdleStep);
     } catch (const Error&) {
         // Busy or damaged: the rows are read when they are asked for,
@@ -532,7 +548,7 @@ void TableRows::readAhead() {
     if (complete()) {
         ahead_.stop();
         orderAhead_.reset(); // read here first
-    } else if (orderAhead_) {
+    } else if (reading) {
         ahead_.start(kOrderLookMs);
     } else if (ahead_.interval() != 0) {
         ahead_.start(0);

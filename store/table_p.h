@@ -147,6 +147,9 @@ QString sqlTableName(const QString& fileName);
 class TableRows final : public RowSource {
 public:
     TableRows(std::shared_ptr<Database> db, const QString& fileName, const QString& index);
+    ~TableRows() override;
+    TableRows(const TableRows&) = delete;
+    TableRows& operator=(const TableRows&) = delete;
     qsizetype count() const override; // tablecount.cpp's
     bool empty() const override { return ids_.size() == 0 && count() == 0; }
     qsizetype countAtLeast() const override { return counted_ ? total_ : known(); }
@@ -192,7 +195,11 @@ private:
     // The count, and the whole order read on a worker (tablecount.cpp).
     void endedUncounted();
     void readOrderAhead();
+    bool orderBeingRead();
     bool takeOrderAhead();
+    void takeWholeOrder(RowOrder order);
+    void keepOrder();
+    bool takeKeptOrder();
     void dropOrderAhead();
 
     // The run around a jump, and the places counted (tablerun.cpp).
@@ -219,6 +226,7 @@ private:
     QString sameKeyBackSql_, beforeSql_;
     QString blanksCountSql_, rangeCountSql_, tailCountSql_, sameKeyCountSql_;
     QString sampleSql_;
+    QString wholeSql_; // the search's whole order, when this is the word table
     OrderReads reads_;
     int word_ = -1;
     RowOrder ids_;                // the first rows of the order, as far as read
@@ -228,7 +236,7 @@ private:
     bool countingAhead_ = false;         // begun on a worker since reload()
     std::pair<qint64, qint64> readFrom_; // the file's stamp when the reading began
     struct OrderAhead {
-        std::shared_ptr<RowOrder> order;
+        std::shared_ptr<std::vector<qint64>> order;
         std::shared_ptr<BackgroundRead> read;
     };
     std::optional<OrderAhead> orderAhead_; // the whole order read on a worker

@@ -2,10 +2,14 @@
 // worker thread once the windows are shown: counting ten million words
 // takes long enough to be seen, and is wanted again and again ("*", the
 // entry view opened again) on a file that has not changed. The entry
-// view's whole order is read on a worker too, once its idle reading
-// begins, and taken up when it is done: it is the count as well.
+// view's whole order is read on a worker too (the search's, begun once the
+// windows are shown, or the view's own once its idle reading begins), and
+// taken up when it is done: it is the count as well. A view closed with its
+// order whole leaves it to the next one opened on the same file.
 
 #include "backgroundread.h"
+#include "engine.h"
+#include "searchplan.h"
 #include "table_p.h"
 
 #include <algorithm>
@@ -42,6 +46,21 @@ struct CountAhead {
 CountAhead& countAhead() {
     static CountAhead ahead;
     return ahead;
+}
+
+// The whole order of an entry view closed (or refreshed) while the file
+// stayed as it was, with the view's own writes: the view opened again takes
+// it over rather than reading it again. Held by one of them at a time.
+struct OrderMemo {
+    std::weak_ptr<Database> db;
+    QString table;
+    std::pair<qint64, qint64> stamp;
+    std::optional<RowOrder> order;
+};
+
+OrderMemo& orderMemo() {
+    static OrderMemo memo;
+    return memo;
 }
 
 int& ordersTakenAhead() {
@@ -142,12 +161,15 @@ void TableRows::readOrderAhead() {
     // refresh(), which a whole order read now would not.
     if (!orderWanted_ || orderAhead_ || complete() || db_->dataVersion() != readFrom_.first)
         return;
+    // The search's read of the same order is going on.
+    if (orderBeingRead())
+        return;
     orderWanted_ = false;
-    auto order = std::make_shared<RowOrder>();
+    auto order = std::make_shared<std::vector<qint64>>();
     try {
         auto read =
             std::make_shared<BackgroundRead>(*db_, [order, reads = reads_](Connection& worker) {
-                const auto put = [&order](qint64 id) { order->append(id); };
+                const auto put = [&order](qint64 id) { order->push_back(id); };
                 {
                     Statement st = worker.prepare(reads.blankSql);
                     while (st.step())
@@ -163,22 +185,49 @@ void TableRows::readOrderAhead() {
     }
 }
 
+// A worker reads the whole order: the view's, or the search's (the same
+// order) for the file as it is now.
+bool TableRows::orderBeingRead() {
+    return orderAhead_ ||
+           (!wholeSql_.isEmpty() && db_->searchCaches().readingRowidsAhead(wholeSql_));
+}
+
 // Takes up the worker's order once it is done, never waiting for it, when
 // no commit came since it began (our own writes included): the order is
 // then whole, and so is the count. Otherwise it is dropped and begun again
-// in the next idle slice.
+// in the next idle slice. The search's whole order, read once the windows
+// are shown, is taken up the same way, and shared: one copy for both.
 bool TableRows::takeOrderAhead() {
-    if (!orderAhead_ || !orderAhead_->read->finished())
+    if (complete())
         return false;
-    const OrderAhead done = std::move(*orderAhead_);
-    orderAhead_.reset();
-    if (!done.read->current(*db_)) {
-        orderWanted_ = true;
-        return false;
+    if (orderAhead_ && orderAhead_->read->finished()) {
+        const OrderAhead done = std::move(*orderAhead_);
+        orderAhead_.reset();
+        if (!done.read->current(*db_)) {
+            orderWanted_ = true;
+            return false;
+        }
+        if (!done.read->waitCurrent(*db_))
+            return false; // failed: the idle reading goes on alone
+        if (!wholeSql_.isEmpty())
+            db_->searchCaches().keepRowids(wholeSql_, done.order);
+        takeWholeOrder(RowOrder(done.order));
+        return true;
     }
-    if (!done.read->waitCurrent(*db_))
-        return false; // failed: the idle reading goes on alone
-    ids_ = std::move(*done.order);
+    // After another program's commit the rows read stay as they are until
+    // refresh().
+    if (wholeSql_.isEmpty() || db_->dataVersion() != readFrom_.first)
+        return false;
+    auto whole = db_->searchCaches().keptRowidsIfDone(wholeSql_);
+    if (!whole)
+        return false;
+    orderAhead_.reset();
+    takeWholeOrder(RowOrder(std::move(whole)));
+    return true;
+}
+
+void TableRows::takeWholeOrder(RowOrder order) {
+    ids_ = std::move(order);
     run_.reset();
     blanksRead_ = true;
     ended_ = true;
@@ -188,6 +237,30 @@ bool TableRows::takeOrderAhead() {
     countMemo() = {db_, table_, version, changes, total_};
     ahead_.stop();
     ++ordersTakenAhead();
+}
+
+// Leaves the order, once whole, to the next view opened on the file as it is
+// now: it holds the view's own writes, and no other program's commit came
+// since it was read.
+void TableRows::keepOrder() {
+    if (run_ || !complete() || db_->dataVersion() != readFrom_.first)
+        return;
+    orderMemo() = {db_, table_, fileStamp(*db_), std::move(ids_)};
+    ids_.clear();
+}
+
+bool TableRows::takeKeptOrder() {
+    OrderMemo& memo = orderMemo();
+    if (!memo.order)
+        return false;
+    if (memo.db.lock() != db_ || memo.table != table_ || memo.stamp != fileStamp(*db_)) {
+        if (memo.db.expired() || memo.db.lock() == db_)
+            memo.order.reset(); // it can no longer be taken
+        return false;
+    }
+    RowOrder order = std::move(*memo.order);
+    memo.order.reset();
+    takeWholeOrder(std::move(order));
     return true;
 }
 
