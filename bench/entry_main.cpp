@@ -22,7 +22,10 @@
 #include "bare.h"
 #include "beside.h"
 #include "harness.h"
+#include "store/datadir.h"
+#include "store/engine.h"
 #include "store/schema.h"
+#include "store/search.h"
 #include "ui/entry/giris_form.h"
 #include "ui/kit/dbgrid.h"
 #include "ui/kit/dbmemo.h"
@@ -50,12 +53,16 @@ struct Run {
     kit::DBMemo* memo2 = nullptr;
     kit::DBNavigator* nav = nullptr;
     int mismatches = 0;
+    // The search window's query, open all the while in the program, holds
+    // the connection (and what it keeps) across the entry view's reopenings.
+    std::shared_ptr<store::Database> searchWindows;
 
     Run(const Options& o, const QString& file, qint64 n)
         : opt(o), bare(file), rng(o.seed), report(o.label, n), words(n) {}
     ~Run() {
         delete form;
         giris_form = nullptr;
+        searchWindows.reset();
     }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -102,6 +109,9 @@ struct Run {
             form->created(); // FormCreate: the whole table opened from Data
             showNow(form);
         }));
+        // What the program begins once its first frame is painted.
+        searchWindows = store::Database::open(store::dataDirectory());
+        store::readAheadAfterStartUp(store::dataDirectory());
         report.addTimed(QStringLiteral("entry window"),
                         QStringLiteral("build + FormCreate + show + first paint"), t, {},
                         {1000, -1}, QStringLiteral("once; Data beside the program"));
