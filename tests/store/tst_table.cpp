@@ -4,6 +4,9 @@
 #include "fixture.h"
 #include "store/dataset.h"
 #include "store/dataset_p.h"
+#include "store/engine.h"
+#include "store/search.h"
+#include "store/searchplan.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -694,6 +697,56 @@ private slots:
         QCOMPARE(listedAfresh(tmp.path()).join(QLatin1Char('\n')),
                  listed(*t).join(QLatin1Char('\n')));
         QVERIFY(engine.contains(QStringLiteral("karaca|yeni")) == write);
+    }
+
+    // The whole order read once the windows are shown (the search's) is the
+    // view's (blank headwords, '' and equal keys): the view opened after it
+    // is read takes it up at once, and the view opened again on the same
+    // connection takes over the order of the one before, the view's own
+    // writes in it, unless another program committed between.
+    void wholeOrderTakenUpAndKeptAcrossOpenings_data() {
+        QTest::addColumn<bool>("otherCommits");
+        QTest::newRow("file unchanged") << false;
+        QTest::newRow("another program commits between") << true;
+    }
+    void wholeOrderTakenUpAndKeptAcrossOpenings() {
+        QFETCH(bool, otherCommits);
+        t.reset();
+        QFile::remove(tableFile(tmp.path()));
+        QList<fixture::Word> words = moreWords();
+        words.append({QStringLiteral(""), QStringLiteral("boş 4"), {}});
+        makeTable(tmp.path(), words);
+        // Held all the while, as the search window's query holds it.
+        const auto db = store::Database::open(tmp.path());
+        store::readAheadAfterStartUp(tmp.path());
+        for (int tries = 0;
+             tries < 600 && db->searchCaches().readingRowidsAhead(store::wholeOrderSql()); ++tries)
+            QTest::qSleep(50);
+        const auto rows = [&] {
+            QStringList out;
+            for (int r = 0; r < t->recordCount(); ++r)
+                out << t->rowText(r, K) + QLatin1Char('|') + t->rowText(r, A1);
+            return out;
+        };
+        const int before = store::entryOrdersTakenAhead();
+        reopen();
+        QCOMPARE(store::entryOrdersTakenAhead(), before + 1);
+        QCOMPARE(rows(), engineOrder(tmp.path()));
+
+        t->insert();
+        t->setFieldText(K, QStringLiteral("karaca"));
+        t->setFieldText(A1, QStringLiteral("bizim"));
+        t->post();
+        if (otherCommits)
+            Other(tableFile(tmp.path()))
+                .exec(QStringLiteral("INSERT INTO lekvor_tablo (Kelime, Anlam1) VALUES "
+                                     "('karaca', 'başka')"));
+        reopen();
+        QCOMPARE(store::entryOrdersTakenAhead(), before + (otherCommits ? 1 : 2));
+        const QStringList engine = engineOrder(tmp.path());
+        QCOMPARE(rows(), engine);
+        QVERIFY(engine.contains(QStringLiteral("karaca|bizim")));
+        QVERIFY(engine.contains(QStringLiteral("karaca|başka")) == otherCommits);
     }
 };
 
