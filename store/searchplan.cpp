@@ -341,8 +341,10 @@ std::vector<qint64> plannedRowids(const SearchPlan& plan, Database& db) {
 } // namespace
 
 std::shared_ptr<const std::vector<qint64>> SearchPlan::rowids(Database& db) const {
+    // Never waits for the whole order read ahead: the first rows read as
+    // they are shown come sooner.
     if (filterSql.isEmpty())
-        return db.searchCaches().keptRowidsIfCurrent(orderSql);
+        return db.searchCaches().keptRowidsIfDone(orderSql);
     return std::make_shared<const std::vector<qint64>>(plannedRowids(*this, db));
 }
 

@@ -38,8 +38,8 @@ struct SearchPlan {
     QList<QPair<QString, QString>> params = {};
 
     // The answer's rowids, in order. Null for the whole table (no filterSql)
-    // when its order is not kept: the caller reads it as the entry view
-    // does, as far as it is shown. Throws Error.
+    // when its order is not kept or still being read ahead: the caller reads
+    // it as the entry view does, as far as it is shown. Throws Error.
     std::shared_ptr<const std::vector<qint64>> rowids(Database& db) const;
 };
 
