@@ -47,6 +47,14 @@ struct SearchCaches::Impl {
     };
     std::unique_ptr<Pending> pending;
 
+    struct EntryOrder {
+        QString table;
+        qint64 version = -1;
+        qint64 changes = -1;
+        RowOrder order;
+    };
+    std::optional<EntryOrder> entryOrder;
+
     bool readAhead(qint64 version, bool wait);
     void beginReading(qint64 expectedBytes);
 };
@@ -145,6 +153,20 @@ std::shared_ptr<const std::vector<qint64>> SearchCaches::keptRowids(const QStrin
         rowids->push_back(st.int64(0));
     k = {version, changes, std::move(rowids)};
     return k.rowids;
+}
+
+void SearchCaches::keepEntryOrder(const QString& table, RowOrder order) {
+    d->entryOrder =
+        Impl::EntryOrder{table, d->db->dataVersion(), d->db->totalChanges(), std::move(order)};
+}
+
+std::optional<RowOrder> SearchCaches::takeEntryOrder(const QString& table) {
+    std::optional<Impl::EntryOrder> kept = std::move(d->entryOrder);
+    d->entryOrder.reset();
+    if (!kept || kept->table != table || kept->version != d->db->dataVersion() ||
+        kept->changes != d->db->totalChanges())
+        return std::nullopt;
+    return std::move(kept->order);
 }
 
 bool SearchCaches::readFoldedMeaningsAhead() {

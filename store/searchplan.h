@@ -3,10 +3,13 @@
 // statement and chooses the plan; the dataset only takes the plan's rowids.
 #pragma once
 
+#include "roworder.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace store {
@@ -86,6 +89,13 @@ public:
     // (read, judged too large, or unreadable). Another program's commit
     // meanwhile has the read begin again.
     bool readFoldedMeaningsAhead();
+
+    // The entry view's whole order of a table (quoted), left by a view
+    // closed while no other program committed since it was read, its own
+    // writes in it: the view opened again takes it over while the file
+    // stays as it is now, rather than reading it again.
+    void keepEntryOrder(const QString& table, RowOrder order);
+    std::optional<RowOrder> takeEntryOrder(const QString& table);
 
 private:
     struct Impl;

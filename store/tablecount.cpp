@@ -48,21 +48,6 @@ CountAhead& countAhead() {
     return ahead;
 }
 
-// The whole order of an entry view closed (or refreshed) while the file
-// stayed as it was, with the view's own writes: the view opened again takes
-// it over rather than reading it again. Held by one of them at a time.
-struct OrderMemo {
-    std::weak_ptr<Database> db;
-    QString table;
-    std::pair<qint64, qint64> stamp;
-    std::optional<RowOrder> order;
-};
-
-OrderMemo& orderMemo() {
-    static OrderMemo memo;
-    return memo;
-}
-
 int& ordersTakenAhead() {
     static int taken = 0;
     return taken;
@@ -242,25 +227,19 @@ void TableRows::takeWholeOrder(RowOrder order) {
 // Leaves the order, once whole, to the next view opened on the file as it is
 // now: it holds the view's own writes, and no other program's commit came
 // since it was read.
+// Kept with the connection (searchplan.h), it goes when the connection does.
 void TableRows::keepOrder() {
     if (run_ || !complete() || db_->dataVersion() != readFrom_.first)
         return;
-    orderMemo() = {db_, table_, fileStamp(*db_), std::move(ids_)};
+    db_->searchCaches().keepEntryOrder(table_, std::move(ids_));
     ids_.clear();
 }
 
 bool TableRows::takeKeptOrder() {
-    OrderMemo& memo = orderMemo();
-    if (!memo.order)
+    std::optional<RowOrder> order = db_->searchCaches().takeEntryOrder(table_);
+    if (!order)
         return false;
-    if (memo.db.lock() != db_ || memo.table != table_ || memo.stamp != fileStamp(*db_)) {
-        if (memo.db.expired() || memo.db.lock() == db_)
-            memo.order.reset(); // it can no longer be taken
-        return false;
-    }
-    RowOrder order = std::move(*memo.order);
-    memo.order.reset();
-    takeWholeOrder(std::move(order));
+    takeWholeOrder(std::move(*order));
     return true;
 }
 
