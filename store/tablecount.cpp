@@ -20,8 +20,7 @@ namespace {
 struct CountMemo {
     std::weak_ptr<Database> db; // the same connection, while it lives
     QString table;
-    qint64 version = -1;
-    qint64 changes = -1;
+    FileStamp stamp;
     qsizetype count = 0;
 };
 
@@ -55,17 +54,11 @@ int entryOrdersTakenAhead() {
     return ordersTakenAhead();
 }
 
-std::pair<qint64, qint64> fileStamp(Database& db) {
-    return {db.dataVersion(), db.totalChanges()};
-}
-
 void countInBackground(const std::shared_ptr<Database>& db, const QString& table,
                        const QString& countSql) {
     const CountMemo& memo = countMemo();
     CountAhead& ahead = countAhead();
-    const auto stamp = fileStamp(*db);
-    if (memo.db.lock() == db && memo.table == table &&
-        std::pair(memo.version, memo.changes) == stamp)
+    if (memo.db.lock() == db && memo.table == table && memo.stamp == db->stamp())
         return;
     if (ahead.read && ahead.db.lock() == db && ahead.table == table && ahead.read->current(*db))
         return;
@@ -93,8 +86,7 @@ bool takeCountAhead(const std::shared_ptr<Database>& db, const QString& table) {
     const std::unique_ptr<BackgroundRead> read = std::move(ahead.read);
     if (!read->waitCurrent(*db))
         return false;
-    const auto stamp = fileStamp(*db);
-    countMemo() = {db, table, stamp.first, stamp.second, qsizetype(*ahead.count)};
+    countMemo() = {db, table, db->stamp(), qsizetype(*ahead.count)};
     return true;
 }
 
@@ -108,12 +100,11 @@ void countTableAhead(const QString& directory, const QString& table) {
 qsizetype TableRows::count() const {
     if (!counted_) {
         CountMemo& memo = countMemo();
-        const auto [version, changes] = fileStamp(*db_);
-        if ((memo.db.lock() != db_ || memo.table != table_ || memo.version != version ||
-             memo.changes != changes) &&
+        const FileStamp now = db_->stamp();
+        if ((memo.db.lock() != db_ || memo.table != table_ || memo.stamp != now) &&
             !takeCountAhead(db_, table_)) {
             Statement st = db_->prepare(countSql_);
-            memo = {db_, table_, version, changes, st.step() ? st.int64(0) : 0};
+            memo = {db_, table_, now, st.step() ? st.int64(0) : 0};
         }
         total_ = std::max(memo.count, known());
         counted_ = true;
@@ -128,9 +119,8 @@ void TableRows::endedUncounted() {
         return;
     total_ = ids_.size();
     counted_ = true;
-    if (const auto [version, changes] = fileStamp(*db_);
-        version == readFrom_.first && changes == readFrom_.second)
-        countMemo() = {db_, table_, version, changes, total_};
+    if (db_->stamp() == readFrom_)
+        countMemo() = {db_, table_, readFrom_, total_};
 }
 
 // Begins reading the whole order on a worker, as the idle reading reads it
@@ -140,7 +130,7 @@ void TableRows::endedUncounted() {
 void TableRows::readOrderAhead() {
     // After another program's commit the rows read stay as they are until
     // refresh(), which a whole order read now would not.
-    if (!orderWanted_ || orderAhead_ || complete() || db_->dataVersion() != readFrom_.first)
+    if (!orderWanted_ || orderAhead_ || complete() || !db_->stamp().sameCommits(readFrom_))
         return;
     orderWanted_ = false;
     auto order = std::make_shared<RowOrder>();
@@ -184,8 +174,7 @@ bool TableRows::takeOrderAhead() {
     ended_ = true;
     total_ = ids_.size();
     counted_ = true;
-    const auto [version, changes] = fileStamp(*db_);
-    countMemo() = {db_, table_, version, changes, total_};
+    countMemo() = {db_, table_, db_->stamp(), total_};
     ahead_.stop();
     ++ordersTakenAhead();
     return true;
