@@ -44,6 +44,13 @@ struct SearchCaches::Impl {
     };
     std::unique_ptr<Pending> pending;
 
+    struct KeptCount {
+        QString table;
+        FileStamp stamp;
+        qsizetype count = 0;
+    };
+    KeptCount count;
+
     bool readAhead(const FileStamp& now, bool wait);
     void beginReading(qint64 expectedBytes);
 };
@@ -124,6 +131,16 @@ std::shared_ptr<const std::vector<qint64>> SearchCaches::keptRowids(const QStrin
 
 bool SearchCaches::readFoldedMeaningsAhead() {
     return d->readAhead(d->db->stamp(), false);
+}
+
+std::optional<qsizetype> SearchCaches::keptCount(const QString& table) {
+    if (d->count.table != table || d->count.stamp != d->db->stamp())
+        return std::nullopt;
+    return d->count.count;
+}
+
+void SearchCaches::keepCount(const QString& table, const FileStamp& stamp, qsizetype count) {
+    d->count = {table, stamp, count};
 }
 
 // The parts a read is split into: as many as cores that read them at once.
