@@ -29,16 +29,7 @@ CountAhead& countAhead() {
     return ahead;
 }
 
-int& ordersTakenAhead() {
-    static int taken = 0;
-    return taken;
-}
-
 } // namespace
-
-int entryOrdersTakenAhead() {
-    return ordersTakenAhead();
-}
 
 void countInBackground(const std::shared_ptr<Database>& db, const QString& table,
                        const QString& countSql) {
@@ -165,7 +156,6 @@ bool TableRows::takeOrderAhead() {
     counted_ = true;
     db_->searchCaches().keepCount(table_, done.read->stamp(), total_);
     ahead_.stop();
-    ++ordersTakenAhead();
     return true;
 }
 
