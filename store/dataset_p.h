@@ -78,9 +78,6 @@ std::unique_ptr<RowSource> openTableRows(const QString& directory, const QString
 // Begins counting a table on a worker thread, for the entry view and "*" to
 // take up (table.cpp); nothing when its count is kept or being taken.
 void countTableAhead(const QString& directory, const QString& table);
-// How many times an entry view took up its whole order read before: from a
-// worker, the search's, or a view closed on the same file.
-int entryOrdersTakenAhead();
 // Every rowid of the word table in the program's order: what "*" lists, what
 // a large meaning answer is put in order by, and the entry view's order (its
 // blank headwords by rowid, then the rest over sirala, are the engine's order
