@@ -83,6 +83,10 @@ void countTableAhead(const QString& directory, const QString& table);
 // blank headwords by rowid, then the rest over sirala, are the engine's order
 // by key, Kelime and rowid, NULL first).
 QString wholeOrderSql();
+// Begins reading it on a worker thread as the entry view reads its order, in
+// steps of their own transaction, for the search and the entry view to take
+// up (searchplan.h); nothing when it is kept or being read.
+void readWholeOrderAhead(const QString& directory);
 
 // Does the key of a text begin with the key of a prefix, on a letter boundary?
 bool keyHasPrefix(const QByteArray& key, const QByteArray& prefixKey);

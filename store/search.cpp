@@ -246,9 +246,10 @@ void setSearchStatement(Query& query, const SearchStatement& statement, SearchWa
 void readAheadAfterStartUp(const QString& directory) {
     try {
         countTableAhead(directory, QLatin1String(kTableFile));
+        // The whole order, for "*", a large meaning answer and the entry
+        // view's jumps: one copy for all, read in short transactions.
+        readWholeOrderAhead(directory);
         readAheadForMeaningSearch(directory);
-        // The entry view's order too, for its jumps: one copy for both.
-        Database::open(directory)->searchCaches().readRowidsAhead(wholeOrderSql());
     } catch (const Error&) {
         // The windows report what is wrong when they read.
     }

@@ -81,21 +81,25 @@ SearchCaches::~SearchCaches() {
     d->db->onRowWritten({});
 }
 
-void SearchCaches::readRowidsAhead(const QString& sql) {
+void SearchCaches::readRowidsAhead(const QString& sql, ReadRowids read) {
     if (const auto it = d->kept.constFind(sql);
         it != d->kept.cend() && it->rowids && it->stamp == d->db->stamp())
         return;
     if (const auto it = d->ahead.find(sql);
         it != d->ahead.end() && it->second.read->current(*d->db))
         return;
-    auto rowids = std::make_shared<std::vector<qint64>>();
-    try {
-        auto read = std::make_unique<BackgroundRead>(*d->db, [rowids, sql](Connection& worker) {
+    if (!read) {
+        read = [sql](Connection& worker, std::vector<qint64>& rowids) {
             Statement st = worker.prepare(sql);
             while (st.step())
-                rowids->push_back(st.int64(0));
-        });
-        d->ahead[sql] = {std::move(rowids), std::move(read)};
+                rowids.push_back(st.int64(0));
+        };
+    }
+    auto rowids = std::make_shared<std::vector<qint64>>();
+    try {
+        auto worker = std::make_unique<BackgroundRead>(
+            *d->db, [rowids, read](Connection& c) { read(c, *rowids); });
+        d->ahead[sql] = {std::move(rowids), std::move(worker)};
     } catch (const std::exception&) {
         // Read when asked for.
     }

@@ -8,12 +8,14 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace store {
 
+class Connection;
 class Database;
 class FoldedMeanings;
 struct FileStamp;
@@ -67,7 +69,10 @@ public:
     // Begins reading them on a worker thread (backgroundread.h), for the
     // two above to take up while the file stays as it was (waiting for the
     // rest when asked before it is done).
-    void readRowidsAhead(const QString& sql);
+    // A read of sql's rowids another way (appending them in sql's order) may
+    // be given instead of sql's one statement.
+    using ReadRowids = std::function<void(Connection& worker, std::vector<qint64>& rowids)>;
+    void readRowidsAhead(const QString& sql, ReadRowids read = {});
     // Without waiting: the rowids kept and still holding, or taken from the
     // read begun ahead once it is done; null otherwise.
     std::shared_ptr<const std::vector<qint64>> keptRowidsIfDone(const QString& sql);

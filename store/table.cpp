@@ -39,6 +39,37 @@ const QString kNoHeadword =
 
 } // namespace
 
+OrderReads OrderReads::forTable(const QString& table) {
+    const QString key = sortKeySql();
+    const QString order = orderBySql();
+    OrderReads r;
+    // A blank headword has no key and comes first, by rowid.
+    r.blankSql =
+        QStringLiteral("SELECT rowid FROM %1 WHERE %2 IS NULL ORDER BY rowid").arg(table, key);
+    r.firstSql = QStringLiteral("SELECT rowid, Kelime FROM %1 WHERE %2 IS NOT NULL ORDER BY %3 "
+                                "LIMIT ?1")
+                     .arg(table, key, order);
+    // After the last row read: the rest of its key, then the keys above.
+    r.sameKeySql = QStringLiteral("SELECT rowid, Kelime FROM %1 WHERE %2 = ?1 AND Kelime >= ?2 "
+                                  "ORDER BY %3")
+                       .arg(table, key, order);
+    r.afterSql = QStringLiteral("SELECT rowid, Kelime FROM %1 WHERE %2 > ?1 ORDER BY %3 LIMIT ?2")
+                     .arg(table, key, order);
+    return r;
+}
+
+void OrderReads::readWhole(Connection& c, std::vector<qint64>& ids) const {
+    const auto put = [&ids](qint64 id) { ids.push_back(id); };
+    {
+        Statement st = c.prepare(blankSql);
+        while (st.step())
+            put(st.int64(0));
+    }
+    SortPos from; // null: from the first keyed row
+    while (readOn(c, from, kLargestStep, put) == kLargestStep) {
+    }
+}
+
 QString sqlTableName(const QString& fileName) {
     return fileName.endsWith(QLatin1String(".db"), Qt::CaseInsensitive) ? fileName.chopped(3)
                                                                         : fileName;
@@ -101,18 +132,7 @@ TableRows::TableRows(std::shared_ptr<Database> db, const QString& fileName, cons
     const QString key = sortKeySql();
     const QString order = orderBySql();
     countSql_ = QStringLiteral("SELECT count(*) FROM %1").arg(table_);
-    // A blank headword has no key and comes first, by rowid.
-    blankSql_ =
-        QStringLiteral("SELECT rowid FROM %1 WHERE %2 IS NULL ORDER BY rowid").arg(table_, key);
-    firstSql_ = QStringLiteral("SELECT rowid, Kelime FROM %1 WHERE %2 IS NOT NULL ORDER BY %3 "
-                               "LIMIT ?1")
-                    .arg(table_, key, order);
-    // After the last row read: the rest of its key, then the keys above.
-    sameKeySql_ = QStringLiteral("SELECT rowid, Kelime FROM %1 WHERE %2 = ?1 AND Kelime >= ?2 "
-                                 "ORDER BY %3")
-                      .arg(table_, key, order);
-    afterSql_ = QStringLiteral("SELECT rowid, Kelime FROM %1 WHERE %2 > ?1 ORDER BY %3 LIMIT ?2")
-                    .arg(table_, key, order);
+    reads_ = OrderReads::forTable(table_);
     // Every row before a jump's key, in one statement.
     belowFirstSql_ = QStringLiteral("SELECT rowid, Kelime FROM %1 WHERE %2 < ?1 ORDER BY %3")
                          .arg(table_, key, order);
@@ -137,7 +157,6 @@ TableRows::TableRows(std::shared_ptr<Database> db, const QString& fileName, cons
                            .arg(table_, key);
     sampleSql_ = QStringLiteral("SELECT Kelime FROM %1 WHERE rowid >= ?1 ORDER BY rowid LIMIT 1")
                      .arg(table_);
-    reads_ = {blankSql_, firstSql_, sameKeySql_, afterSql_};
     if (name.compare(QLatin1String(kTableName), Qt::CaseInsensitive) == 0)
         wholeSql_ = wholeOrderSql();
     QObject::connect(&ahead_, &QTimer::timeout, [this] { readAhead(); });
@@ -449,7 +468,7 @@ qint64 TableRows::idAt(qsizetype pos) {
 // just written is found.
 void TableRows::readStep(bool beyond, qsizetype most) {
     if (!blanksRead_) {
-        Statement st = db_->prepare(blankSql_);
+        Statement st = db_->prepare(reads_.blankSql);
         while ((beyond || !complete()) && st.step()) {
             const qint64 id = st.int64(0);
             take(id);

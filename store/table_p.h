@@ -107,6 +107,12 @@ struct Run {
 struct OrderReads {
     QString blankSql, firstSql, sameKeySql, afterSql;
 
+    // A table's (its name quoted).
+    static OrderReads forTable(const QString& table);
+    // The whole order, in steps of their own transaction: a commit waits
+    // for one step at most, never for the whole read.
+    void readWhole(Connection& c, std::vector<qint64>& ids) const;
+
     template <class Put>
     qsizetype readOn(Connection& c, SortPos& from, qsizetype want, Put put) const;
     template <class Put>
@@ -217,7 +223,7 @@ private:
     QString table_;
     QStringList quotedFields_;
     QString rowSql_, wordSql_;
-    QString countSql_, blankSql_, firstSql_, sameKeySql_, afterSql_, belowFirstSql_, belowSql_;
+    QString countSql_, belowFirstSql_, belowSql_;
     QString sameKeyBackSql_, beforeSql_;
     QString blanksCountSql_, rangeCountSql_, tailCountSql_, sameKeyCountSql_;
     QString sampleSql_;

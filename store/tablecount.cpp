@@ -70,6 +70,13 @@ std::optional<qsizetype> takeCountAhead(const std::shared_ptr<Database>& db, con
     return count;
 }
 
+void readWholeOrderAhead(const QString& directory) {
+    const OrderReads reads = OrderReads::forTable(quoteIdentifier(QLatin1String(kTableName)));
+    Database::open(directory)->searchCaches().readRowidsAhead(
+        wholeOrderSql(),
+        [reads](Connection& worker, std::vector<qint64>& ids) { reads.readWhole(worker, ids); });
+}
+
 void countTableAhead(const QString& directory, const QString& table) {
     const QString quoted = quoteIdentifier(sqlTableName(table));
     countInBackground(Database::open(directory), quoted,
@@ -121,18 +128,8 @@ void TableRows::readOrderAhead() {
     orderWanted_ = false;
     auto order = std::make_shared<std::vector<qint64>>();
     try {
-        auto read =
-            std::make_shared<BackgroundRead>(*db_, [order, reads = reads_](Connection& worker) {
-                const auto put = [&order](qint64 id) { order->push_back(id); };
-                {
-                    Statement st = worker.prepare(reads.blankSql);
-                    while (st.step())
-                        put(st.int64(0));
-                }
-                SortPos from; // null: from the first keyed row
-                while (reads.readOn(worker, from, kLargestStep, put) == kLargestStep) {
-                }
-            });
+        auto read = std::make_shared<BackgroundRead>(
+            *db_, [order, reads = reads_](Connection& worker) { reads.readWhole(worker, *order); });
         orderAhead_ = OrderAhead{std::move(order), std::move(read)};
     } catch (const std::exception&) {
         // No thread to be had: the idle reading reads it all.
