@@ -84,8 +84,7 @@ BackgroundRead::BackgroundRead(Database& db, Job job)
     : state_(std::make_shared<BackgroundReadState>()) {
     state_->file = db.filePath();
     state_->job = std::move(job);
-    version_ = db.dataVersion();
-    changes_ = db.totalChanges();
+    stamp_ = db.stamp();
     db.adoptRead(state_);
     state_->thread = std::thread([s = state_.get()] { s->run(); });
 }
@@ -106,7 +105,7 @@ bool BackgroundRead::wait() {
 }
 
 bool BackgroundRead::current(Connection& db) const {
-    return db.dataVersion() == version_ && db.totalChanges() == changes_;
+    return db.stamp() == stamp_;
 }
 
 bool BackgroundRead::waitCurrent(Connection& db) {

@@ -3,12 +3,14 @@
 // does not hold up the event loop, and two of them use two cores.
 //
 // What the worker read is the main connection's state only if no commit
-// came between: the main connection's data version (another program's
-// commit moves it) and its count of changes (its own writes) are taken
-// just before the worker begins, and compared by the caller when it takes
-// the result up. Equal means the worker's snapshot is the file as the main
-// connection sees it now; otherwise the result is dropped.
+// came between: the main connection's stamp (connection.h: another
+// program's commits and its own writes) is taken just before the worker
+// begins, and compared by the caller when it takes the result up. Equal
+// means the worker's snapshot is the file as the main connection sees it
+// now; otherwise the result is dropped.
 #pragma once
+
+#include "connection.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -17,7 +19,6 @@
 
 namespace store {
 
-class Connection;
 class Database;
 struct BackgroundReadState;
 
@@ -33,9 +34,8 @@ public:
     BackgroundRead(const BackgroundRead&) = delete;
     BackgroundRead& operator=(const BackgroundRead&) = delete;
 
-    // The main connection's state when the read began.
-    qint64 dataVersion() const { return version_; }
-    qint64 totalChanges() const { return changes_; }
+    // The main connection's stamp when the read began.
+    const FileStamp& stamp() const { return stamp_; }
     // No commit, another program's or db's own, came since the read began.
     bool current(Connection& db) const;
 
@@ -51,8 +51,7 @@ public:
 
 private:
     std::shared_ptr<BackgroundReadState> state_;
-    qint64 version_ = -1;
-    qint64 changes_ = -1;
+    FileStamp stamp_;
 };
 
 // For the connection's closing: stops the read and waits for its thread.

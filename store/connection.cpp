@@ -66,6 +66,10 @@ qint64 Connection::dataVersion() {
     return st.step() ? st.int64(0) : -1;
 }
 
+FileStamp Connection::stamp() {
+    return {dataVersion(), totalChanges()};
+}
+
 void Connection::onRowWritten(RowWriteHook hook) {
     d->rowWritten = std::move(hook);
     if (!d->rowWritten) {

@@ -26,6 +26,19 @@ inline constexpr int kBusyTimeoutMs = 2000;
 
 class Statement;
 
+// The file as a connection sees it: another program's commits move the
+// data version, the connection's own writes its count of changes. What was
+// read under one stamp still holds while the stamp is equal; the default
+// matches no file, whose count of changes is never negative.
+struct FileStamp {
+    qint64 version = -1;
+    qint64 changes = -1;
+
+    // No other program committed between; our own writes may have.
+    bool sameCommits(const FileStamp& other) const { return version == other.version; }
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 class Connection {
 public:
     enum class Mode {
@@ -58,6 +71,8 @@ public:
     qint64 totalChanges() const;
     // Moves whenever another connection commits to the file.
     qint64 dataVersion();
+    // Both of the above: the file as this connection sees it now.
+    FileStamp stamp();
     // Called with the table and rowid of each row of the main database this
     // connection inserts, updates or deletes, before the engine goes on; an
     // empty function stops it. It must not use the connection.

@@ -78,8 +78,6 @@ std::unique_ptr<RowSource> openTableRows(const QString& directory, const QString
 // Begins counting a table on a worker thread, for the entry view and "*" to
 // take up (table.cpp); nothing when its count is kept or being taken.
 void countTableAhead(const QString& directory, const QString& table);
-// How many times an entry view took up its whole order from a worker.
-int entryOrdersTakenAhead();
 
 // Does the key of a text begin with the key of a prefix, on a letter boundary?
 bool keyHasPrefix(const QByteArray& key, const QByteArray& prefixKey);

@@ -1,7 +1,7 @@
 #include "engine.h"
 
 #include "backgroundread.h"
-#include "paradox/paradoxreader.h"
+#include "oldtable/oldtablereader.h"
 #include "schema.h"
 #include "searchplan.h"
 #include "textrules.h"
@@ -55,7 +55,7 @@ void checkWordTableFile(Connection& db) {
         db.prepareOnce(QStringLiteral("SELECT count(*) FROM sqlite_master")).step();
     } catch (const Error&) {
         QFile file(db.filePath());
-        if (file.open(QIODevice::ReadOnly) && paradox::looksLikeParadoxTable(file.read(2048))) {
+        if (file.open(QIODevice::ReadOnly) && oldtable::looksLikeOldTable(file.read(2048))) {
             throw db.error(QStringLiteral("The word table is in the old format of the previous "
                                           "dictionary program, which this program cannot read. "
                                           "Convert it once with: sarvelik-data migrate %1")

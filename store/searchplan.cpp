@@ -17,8 +17,7 @@ struct SearchCaches::Impl {
     Database* db = nullptr;
 
     struct Kept {
-        qint64 dataVersion = -1;
-        qint64 changes = -1;
+        FileStamp stamp;
         std::shared_ptr<const std::vector<qint64>> rowids;
     };
     QHash<QString, Kept> kept;
@@ -33,8 +32,7 @@ struct SearchCaches::Impl {
     // The folded meanings, and the state of the file they were read in.
     std::unique_ptr<FoldedMeanings> meanings;
     bool meaningsTooLarge = false;
-    qint64 meaningsVersion = -1;
-    qint64 meaningsChanges = -1;
+    FileStamp meaningsStamp;
     std::vector<qint64> touched; // rows of the word table this connection wrote since
     bool touchedMany = false;
     // A read of the meanings begun ahead on worker threads, a part of the
@@ -42,12 +40,18 @@ struct SearchCaches::Impl {
     struct Pending {
         std::vector<std::shared_ptr<FoldedMeanings>> parts;
         std::vector<std::unique_ptr<BackgroundRead>> reads;
-        qint64 version = -1;
-        qint64 changes = -1;
+        FileStamp stamp;
     };
     std::unique_ptr<Pending> pending;
 
-    bool readAhead(qint64 version, bool wait);
+    struct KeptCount {
+        QString table;
+        FileStamp stamp;
+        qsizetype count = 0;
+    };
+    KeptCount count;
+
+    bool readAhead(const FileStamp& now, bool wait);
     void beginReading(qint64 expectedBytes);
 };
 
@@ -71,10 +75,8 @@ SearchCaches::~SearchCaches() {
 }
 
 void SearchCaches::readRowidsAhead(const QString& sql) {
-    const qint64 version = d->db->dataVersion();
-    const qint64 changes = d->db->totalChanges();
     if (const auto it = d->kept.constFind(sql);
-        it != d->kept.cend() && it->rowids && it->dataVersion == version && it->changes == changes)
+        it != d->kept.cend() && it->rowids && it->stamp == d->db->stamp())
         return;
     if (const auto it = d->ahead.find(sql);
         it != d->ahead.end() && it->second.read->current(*d->db))
@@ -100,15 +102,13 @@ void SearchCaches::Impl::takeRowidsAhead(const QString& sql) {
     Ahead a = std::move(it->second);
     ahead.erase(it);
     if (a.read->waitCurrent(*db))
-        kept[sql] = {a.read->dataVersion(), a.read->totalChanges(), std::move(a.rowids)};
+        kept[sql] = {a.read->stamp(), std::move(a.rowids)};
 }
 
 std::shared_ptr<const std::vector<qint64>> SearchCaches::keptRowidsIfCurrent(const QString& sql) {
     d->takeRowidsAhead(sql);
     const auto it = d->kept.constFind(sql);
-    if (it == d->kept.cend() || !it->rowids)
-        return nullptr;
-    if (it->dataVersion != d->db->dataVersion() || it->changes != d->db->totalChanges())
+    if (it == d->kept.cend() || !it->rowids || it->stamp != d->db->stamp())
         return nullptr;
     return it->rowids;
 }
@@ -117,21 +117,30 @@ std::shared_ptr<const std::vector<qint64>> SearchCaches::keptRowids(const QStrin
     // Another program's commit moves data_version, a write of ours the
     // connection's count of changes.
     d->takeRowidsAhead(sql);
-    const qint64 version = d->db->dataVersion();
-    const qint64 changes = d->db->totalChanges();
+    const FileStamp now = d->db->stamp();
     Impl::Kept& k = d->kept[sql];
-    if (k.rowids && k.dataVersion == version && k.changes == changes)
+    if (k.rowids && k.stamp == now)
         return k.rowids;
     auto rowids = std::make_shared<std::vector<qint64>>();
     Statement st = d->db->prepare(sql);
     while (st.step())
         rowids->push_back(st.int64(0));
-    k = {version, changes, std::move(rowids)};
+    k = {now, std::move(rowids)};
     return k.rowids;
 }
 
 bool SearchCaches::readFoldedMeaningsAhead() {
-    return d->readAhead(d->db->dataVersion(), false);
+    return d->readAhead(d->db->stamp(), false);
+}
+
+std::optional<qsizetype> SearchCaches::keptCount(const QString& table) {
+    if (d->count.table != table || d->count.stamp != d->db->stamp())
+        return std::nullopt;
+    return d->count.count;
+}
+
+void SearchCaches::keepCount(const QString& table, const FileStamp& stamp, qsizetype count) {
+    d->count = {table, stamp, count};
 }
 
 // The parts a read is split into: as many as cores that read them at once.
@@ -163,27 +172,25 @@ void SearchCaches::Impl::beginReading(qint64 expectedBytes) {
             }
         }));
     }
-    p->version = p->reads.front()->dataVersion();
-    p->changes = p->reads.front()->totalChanges();
+    p->stamp = p->reads.front()->stamp();
     pending = std::move(p);
 }
 
-// Another program's commit moves data_version (version is the file's now): a
-// read begun before it starts again. Our own writes meanwhile are noted as
-// touched rows. Waits for a read under way only when told to.
-bool SearchCaches::Impl::readAhead(qint64 version, bool wait) {
-    if ((meanings || meaningsTooLarge) && version == meaningsVersion)
+// Another program's commit (now is the file's stamp): a read begun before
+// it starts again. Our own writes meanwhile are noted as touched rows, so
+// only the commits are compared. Waits for a read under way only when told
+// to.
+bool SearchCaches::Impl::readAhead(const FileStamp& now, bool wait) {
+    if ((meanings || meaningsTooLarge) && now.sameCommits(meaningsStamp))
         return true;
     try {
-        if (!pending || pending->version != version) {
+        if (!pending || !pending->stamp.sameCommits(now)) {
             pending.reset();
-            const qint64 changes = db->totalChanges();
             const qint64 estimate = FoldedMeanings::estimateBytes(*db);
             if (estimate < 0 || estimate > kFoldedMeaningsBudget) {
                 meanings.reset();
                 meaningsTooLarge = true;
-                meaningsVersion = version;
-                meaningsChanges = changes;
+                meaningsStamp = now;
                 return true;
             }
             beginReading(estimate);
@@ -200,9 +207,9 @@ bool SearchCaches::Impl::readAhead(qint64 version, bool wait) {
         }
         // A commit by another program while the workers read: their
         // snapshots may be older than the file, so read again.
-        if (db->dataVersion() != pending->version) {
+        if (const FileStamp later = db->stamp(); !later.sameCommits(pending->stamp)) {
             pending.reset();
-            return readAhead(db->dataVersion(), wait);
+            return readAhead(later, wait);
         }
         std::unique_ptr<Pending> p = std::move(pending);
         auto whole = std::make_unique<FoldedMeanings>(std::move(*p->parts.front()));
@@ -210,28 +217,26 @@ bool SearchCaches::Impl::readAhead(qint64 version, bool wait) {
             whole->append(std::move(*p->parts[i]));
         meanings = std::move(whole);
         meaningsTooLarge = false;
-        meaningsVersion = p->version;
-        meaningsChanges = p->changes;
+        meaningsStamp = p->stamp;
     } catch (const std::exception&) {
         // The search falls back to the engine, which reports what is wrong.
         pending.reset();
         meanings.reset();
         meaningsTooLarge = false;
-        meaningsVersion = -1;
+        meaningsStamp = {};
     }
     return true;
 }
 
 const FoldedMeanings* SearchCaches::foldedMeanings() {
-    const qint64 version = d->db->dataVersion();
-    d->readAhead(version, true);
-    const qint64 changes = d->db->totalChanges();
-    if (version != d->meaningsVersion || d->meaningsTooLarge) {
+    const FileStamp now = d->db->stamp();
+    d->readAhead(now, true);
+    if (!now.sameCommits(d->meaningsStamp) || d->meaningsTooLarge) {
         // A few words more or less do not change that verdict.
-        d->meaningsChanges = changes;
+        d->meaningsStamp.changes = now.changes;
         return nullptr;
     }
-    if (changes == d->meaningsChanges)
+    if (now == d->meaningsStamp)
         return d->meanings.get();
     // Our own writes since: the rows are known.
     bool updated = false;
@@ -243,14 +248,14 @@ const FoldedMeanings* SearchCaches::foldedMeanings() {
     d->touched.clear();
     d->touchedMany = false;
     if (updated) {
-        d->meaningsChanges = changes;
+        d->meaningsStamp.changes = now.changes;
         return d->meanings.get();
     }
     // Too much changed: everything is read again.
     d->meanings.reset();
-    d->meaningsVersion = -1;
-    d->readAhead(version, true);
-    return version == d->meaningsVersion ? d->meanings.get() : nullptr;
+    d->meaningsStamp = {};
+    d->readAhead(now, true);
+    return now.sameCommits(d->meaningsStamp) ? d->meanings.get() : nullptr;
 }
 
 namespace {

@@ -7,12 +7,14 @@
 #include <QPair>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace store {
 
 class Database;
 class FoldedMeanings;
+struct FileStamp;
 
 // The most memory the folded meanings may take (meanings.h); a larger table
 // is searched through its meaning index instead.
@@ -45,8 +47,8 @@ struct SearchPlan {
 
 // What the searches of one connection keep while the file stays as it was
 // (no write on this connection, no other program's commit): orders of the
-// whole table, and the folded meanings. Database::searchCaches() gives the
-// connection's own.
+// whole table, the folded meanings, and the table's count that the entry
+// view and "*" take up. Database::searchCaches() gives the connection's own.
 class SearchCaches {
 public:
     explicit SearchCaches(Database& db);
@@ -79,6 +81,14 @@ public:
     // (read, judged too large, or unreadable). Another program's commit
     // meanwhile has the read begin again.
     bool readFoldedMeaningsAhead();
+
+    // The count of a table (its name quoted) kept with keepCount(), while
+    // the file stays as it was: "*" again, or the entry view opened again,
+    // need not count ten million words again. None otherwise.
+    std::optional<qsizetype> keptCount(const QString& table);
+    // Keeps the table's count as counted in the file of that stamp (taken
+    // before the count began); it forgets the count of any other table.
+    void keepCount(const QString& table, const FileStamp& stamp, qsizetype count);
 
 private:
     struct Impl;

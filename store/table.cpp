@@ -151,9 +151,8 @@ void TableRows::reload() {
     ids_.clear();
     run_.reset();
     const PlaceMemo& places = placeMemo();
-    const auto [version, changes] = fileStamp(*db_);
-    const bool same = places.db.lock() == db_ && places.table == table_ &&
-                      places.version == version && places.changes == changes;
+    const bool same =
+        places.db.lock() == db_ && places.table == table_ && places.stamp == db_->stamp();
     anchors_ = same ? places.anchors : std::map<QByteArray, qsizetype>{};
     samples_ = same ? places.samples : std::vector<QByteArray>{};
     sampled_ = same && places.sampled;
@@ -165,7 +164,7 @@ void TableRows::reload() {
     counted_ = false;
     countingAhead_ = false;
     total_ = 0;
-    readFrom_ = fileStamp(*db_);
+    readFrom_ = db_->stamp();
     // A worker begun while the file was as it is now still reads its order.
     if (orderAhead_ && !orderAhead_->read->current(*db_))
         orderAhead_.reset();
@@ -447,7 +446,7 @@ void TableRows::readStep(bool beyond, qsizetype most) {
     // Another program's commit since the reading began may have moved
     // the rows between: the first rows read on by their own key, and
     // the run, counted before, is let go rather than joined.
-    if (run_ && db_->dataVersion() != readFrom_.first)
+    if (run_ && !db_->stamp().sameCommits(readFrom_))
         run_.reset();
     qsizetype want = std::min(most, step_);
     if (!beyond && counted_)

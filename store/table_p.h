@@ -123,18 +123,13 @@ struct OrderReads {
 struct PlaceMemo {
     std::weak_ptr<Database> db;
     QString table;
-    qint64 version = -1;
-    qint64 changes = -1;
+    FileStamp stamp;
     std::map<QByteArray, qsizetype> anchors;
     std::vector<QByteArray> samples;
     bool sampled = false;
 };
 
 PlaceMemo& placeMemo();
-
-// The file as the connection sees it now: another program's commits, and
-// the connection's own changes.
-std::pair<qint64, qint64> fileStamp(Database& db);
 
 // Begins counting the table (quoted) on a worker thread, unless its count
 // is kept or already being taken.
@@ -225,8 +220,8 @@ private:
     std::optional<Run> run_;      // rows read around a jump past them
     mutable qsizetype total_ = 0; // the rows counted: ids_ and those not read yet
     mutable bool counted_ = false;
-    bool countingAhead_ = false;         // begun on a worker since reload()
-    std::pair<qint64, qint64> readFrom_; // the file's stamp when the reading began
+    bool countingAhead_ = false; // begun on a worker since reload()
+    FileStamp readFrom_;         // the file's stamp when the reading began
     struct OrderAhead {
         std::shared_ptr<RowOrder> order;
         std::shared_ptr<BackgroundRead> read;

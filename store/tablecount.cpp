@@ -1,34 +1,19 @@
-// The table's count, kept while the file stays as it was, and taken on a
-// worker thread once the windows are shown: counting ten million words
-// takes long enough to be seen, and is wanted again and again ("*", the
-// entry view opened again) on a file that has not changed. The entry
-// view's whole order is read on a worker too, once its idle reading
-// begins, and taken up when it is done: it is the count as well.
+// The table's count, kept with the connection's caches (searchplan.h) while
+// the file stays as it was, and taken on a worker thread once the windows
+// are shown: counting ten million words takes long enough to be seen, and
+// is wanted again and again ("*", the entry view opened again) on a file
+// that has not changed. The entry view's whole order is read on a worker
+// too, once its idle reading begins, and taken up when it is done: it is
+// the count as well.
 
 #include "backgroundread.h"
+#include "searchplan.h"
 #include "table_p.h"
 
 #include <algorithm>
 
 namespace store {
 namespace {
-
-// The last count of a table, kept while the file stays as it was (no commit
-// by another program, which moves data_version, and none of ours, which
-// moves the connection's count of changes): "*" again, or the entry view
-// opened again, need not count ten million words again.
-struct CountMemo {
-    std::weak_ptr<Database> db; // the same connection, while it lives
-    QString table;
-    qint64 version = -1;
-    qint64 changes = -1;
-    qsizetype count = 0;
-};
-
-CountMemo& countMemo() {
-    static CountMemo memo;
-    return memo;
-}
 
 // The count taken on a worker thread once the windows are shown, so that
 // the first "*" or the entry window's opening finds it taken. One at a time.
@@ -44,28 +29,12 @@ CountAhead& countAhead() {
     return ahead;
 }
 
-int& ordersTakenAhead() {
-    static int taken = 0;
-    return taken;
-}
-
 } // namespace
-
-int entryOrdersTakenAhead() {
-    return ordersTakenAhead();
-}
-
-std::pair<qint64, qint64> fileStamp(Database& db) {
-    return {db.dataVersion(), db.totalChanges()};
-}
 
 void countInBackground(const std::shared_ptr<Database>& db, const QString& table,
                        const QString& countSql) {
-    const CountMemo& memo = countMemo();
     CountAhead& ahead = countAhead();
-    const auto stamp = fileStamp(*db);
-    if (memo.db.lock() == db && memo.table == table &&
-        std::pair(memo.version, memo.changes) == stamp)
+    if (db->searchCaches().keptCount(table))
         return;
     if (ahead.read && ahead.db.lock() == db && ahead.table == table && ahead.read->current(*db))
         return;
@@ -85,17 +54,17 @@ void countInBackground(const std::shared_ptr<Database>& db, const QString& table
 }
 
 // Waits for the count begun ahead, and keeps it when no commit came since it
-// began: it is then the file's count now. False when there is none to take.
-bool takeCountAhead(const std::shared_ptr<Database>& db, const QString& table) {
+// began: it is then the file's count now. None when there is none to take.
+std::optional<qsizetype> takeCountAhead(const std::shared_ptr<Database>& db, const QString& table) {
     CountAhead& ahead = countAhead();
     if (!ahead.read || ahead.db.lock() != db || ahead.table != table)
-        return false;
+        return std::nullopt;
     const std::unique_ptr<BackgroundRead> read = std::move(ahead.read);
     if (!read->waitCurrent(*db))
-        return false;
-    const auto stamp = fileStamp(*db);
-    countMemo() = {db, table, stamp.first, stamp.second, qsizetype(*ahead.count)};
-    return true;
+        return std::nullopt;
+    const auto count = qsizetype(*ahead.count);
+    db->searchCaches().keepCount(table, read->stamp(), count);
+    return count;
 }
 
 void countTableAhead(const QString& directory, const QString& table) {
@@ -107,15 +76,17 @@ void countTableAhead(const QString& directory, const QString& table) {
 // Counted when first asked: a grid not yet shown never asks.
 qsizetype TableRows::count() const {
     if (!counted_) {
-        CountMemo& memo = countMemo();
-        const auto [version, changes] = fileStamp(*db_);
-        if ((memo.db.lock() != db_ || memo.table != table_ || memo.version != version ||
-             memo.changes != changes) &&
-            !takeCountAhead(db_, table_)) {
+        SearchCaches& caches = db_->searchCaches();
+        std::optional<qsizetype> kept = caches.keptCount(table_);
+        if (!kept)
+            kept = takeCountAhead(db_, table_);
+        if (!kept) {
+            const FileStamp now = db_->stamp();
             Statement st = db_->prepare(countSql_);
-            memo = {db_, table_, version, changes, st.step() ? st.int64(0) : 0};
+            kept = st.step() ? st.int64(0) : 0;
+            caches.keepCount(table_, now, *kept);
         }
-        total_ = std::max(memo.count, known());
+        total_ = std::max(*kept, known());
         counted_ = true;
     }
     return total_;
@@ -128,9 +99,8 @@ void TableRows::endedUncounted() {
         return;
     total_ = ids_.size();
     counted_ = true;
-    if (const auto [version, changes] = fileStamp(*db_);
-        version == readFrom_.first && changes == readFrom_.second)
-        countMemo() = {db_, table_, version, changes, total_};
+    if (db_->stamp() == readFrom_)
+        db_->searchCaches().keepCount(table_, readFrom_, total_);
 }
 
 // Begins reading the whole order on a worker, as the idle reading reads it
@@ -140,7 +110,7 @@ void TableRows::endedUncounted() {
 void TableRows::readOrderAhead() {
     // After another program's commit the rows read stay as they are until
     // refresh(), which a whole order read now would not.
-    if (!orderWanted_ || orderAhead_ || complete() || db_->dataVersion() != readFrom_.first)
+    if (!orderWanted_ || orderAhead_ || complete() || !db_->stamp().sameCommits(readFrom_))
         return;
     orderWanted_ = false;
     auto order = std::make_shared<RowOrder>();
@@ -184,10 +154,8 @@ bool TableRows::takeOrderAhead() {
     ended_ = true;
     total_ = ids_.size();
     counted_ = true;
-    const auto [version, changes] = fileStamp(*db_);
-    countMemo() = {db_, table_, version, changes, total_};
+    db_->searchCaches().keepCount(table_, done.read->stamp(), total_);
     ahead_.stop();
-    ++ordersTakenAhead();
     return true;
 }
 

@@ -74,8 +74,7 @@ void TableRows::counted(const SortPos& p, int change) {
 }
 
 void TableRows::keepPlaces() {
-    const auto [version, changes] = fileStamp(*db_);
-    placeMemo() = {db_, table_, version, changes, anchors_, samples_, sampled_};
+    placeMemo() = {db_, table_, db_->stamp(), anchors_, samples_, sampled_};
 }
 
 // The last rows (Ctrl+End, the scroll bar's end) far past the rows read
@@ -85,7 +84,7 @@ bool TableRows::nearTheEnd(qsizetype pos) {
     if (!counted_ || pos < total_ - kAround || pos - ids_.size() <= kAround ||
         (run_ && (run_->holds(pos) || run_->ended)))
         return false;
-    return db_->dataVersion() == readFrom_.first;
+    return db_->stamp().sameCommits(readFrom_);
 }
 
 void TableRows::settleAtEnd() {
@@ -153,7 +152,7 @@ void TableRows::readRunBack() {
 // costs less than reading them? While another program's commit is not
 // yet refreshed, counts would not match the rows read: they read on.
 bool TableRows::far(const SortPos& p) {
-    if (db_->dataVersion() != readFrom_.first)
+    if (!db_->stamp().sameCommits(readFrom_))
         return false;
     const std::vector<QByteArray>& s = samples();
     const auto to = std::lower_bound(s.begin(), s.end(), p.key);

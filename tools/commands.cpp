@@ -6,7 +6,7 @@
 #include "migrate.h"
 #include "progress.h"
 #include "store/error.h"
-#include "store/paradox/paradoxreader.h"
+#include "store/oldtable/oldtablereader.h"
 #include "store/schema.h"
 #include "wordtable.h"
 
@@ -154,7 +154,7 @@ int importFromInput(const Invocation& call) {
         f && f->error() != QFileDevice::NoError)
         throw store::Error(QStringLiteral("standard input: %1").arg(f->errorString()));
     const std::optional<Dictionary> kind = dictionaryByContent(text);
-    if (kind || paradox::looksLikeParadoxTable(text.first(qMin<qsizetype>(text.size(), 2048))))
+    if (kind || oldtable::looksLikeOldTable(text.first(qMin<qsizetype>(text.size(), 2048))))
         return call.usage(
             QStringLiteral("standard input holds %1, which is read from its files, not "
                            "from standard input; give the path of its %2")

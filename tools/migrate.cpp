@@ -251,12 +251,14 @@ bool Migration::convertedAlready() {
 }
 
 void Migration::build() {
-    if (QFileInfo::exists(result_.backup) || QFileInfo(result_.backup).isSymLink())
-        throw Error(QStringLiteral("%1: exists already; it is left as it is. If an earlier "
-                                   "migrate was stopped, the old table is still in place and "
-                                   "the folder holds only second names of its files: remove "
-                                   "the folder and run migrate again")
-                        .arg(native(result_.backup)));
+    for (const QString& folder :
+         {result_.backup, dir_.filePath(QLatin1String(kEarlierBackupFolder))})
+        if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink())
+            throw Error(QStringLiteral("%1: exists already; it is left as it is. If an earlier "
+                                       "migrate was stopped, the old table is still in place "
+                                       "and the folder holds only second names of its files: "
+                                       "remove the folder and run migrate again")
+                            .arg(native(folder)));
     // Left by a run that was stopped; never the table the program reads.
     QFile::remove(journal());
     QFile::remove(temp_);

@@ -1,4 +1,4 @@
-// Turns a data directory that holds the legacy Paradox word table into one
+// Turns a data directory that holds the legacy word table into one
 // that holds ours, in place, keeping the old files in a backup folder.
 #pragma once
 
@@ -10,7 +10,10 @@ namespace tools {
 
 // The folder beside the new table that keeps the old table's files, under
 // their own names.
-inline constexpr char kBackupFolder[] = "lekvor_tablo-paradox-backup";
+inline constexpr char kBackupFolder[] = "lekvor_tablo-old-backup";
+// The name earlier versions gave that folder, which is never to be written
+// into or mistaken for ours either. It is the name found on users' disks.
+inline constexpr char kEarlierBackupFolder[] = "lekvor_tablo-paradox-backup";
 // The new table's name while it is made and checked.
 inline constexpr char kMigratingFile[] = "lekvor_tablo.DB.migrating";
 

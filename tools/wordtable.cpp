@@ -3,7 +3,7 @@
 #include "progress.h"
 #include "store/connection.h"
 #include "store/error.h"
-#include "store/paradox/paradoxreader.h"
+#include "store/oldtable/oldtablereader.h"
 #include "store/schema.h"
 
 #include <QFile>
@@ -428,14 +428,14 @@ bool isLegacyTable(const QString& path) {
     QFile file(path);
     // Opening a directory succeeds, and reading it gives nothing.
     return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) &&
-           paradox::looksLikeParadoxTable(file.read(2048));
+           oldtable::looksLikeOldTable(file.read(2048));
 }
 
 ImportResult importLegacyWords(const QString& file, const QString& source, int codePage) {
     ImportResult result;
     // Opening checks the header and the whole chain of data blocks, so most
     // damage shows before a file is made.
-    paradox::ParadoxReader reader;
+    oldtable::OldTableReader reader;
     reader.open(source, codePage);
     result.codePage = reader.codePage();
     result.claimed = reader.headerRecordCount();
@@ -443,7 +443,7 @@ ImportResult importLegacyWords(const QString& file, const QString& source, int c
 
     ImportTarget target(file, result);
     Statement& insert = target.statement();
-    paradox::LegacyWord word;
+    oldtable::LegacyWord word;
     while (reader.next(word)) {
         const int record = int(qMin<qint64>(++result.read, INT_MAX));
         const QString* fields[3] = {&word.kelime, &word.anlam1, &word.anlam2};

@@ -70,11 +70,11 @@ using TakeWord =
     std::function<void(QByteArrayView kelime, QByteArrayView anlam1, QByteArrayView anlam2)>;
 qint64 forEachWord(const QString& file, const TakeWord& take);
 
-// Whether the file at path is a legacy Paradox word table, judged by its
+// Whether the file at path is a legacy word table, judged by its
 // first bytes whatever its name.
 bool isLegacyTable(const QString& path);
 
-// importWords() for a legacy Paradox table: source is its .DB file, the .MB
+// importWords() for a legacy table: source is its .DB file, the .MB
 // file beside it holds the longer memos. codePage 0 takes the one the table
 // records. A damaged table throws store::Error naming the file.
 ImportResult importLegacyWords(const QString& file, const QString& source, int codePage = 0);

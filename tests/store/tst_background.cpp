@@ -171,7 +171,7 @@ private slots:
                 worker.prepare(QStringLiteral("SELECT count(*) FROM lekvor_tablo"));
             counted = st.step() ? st.int64(0) : -1;
         });
-        const qint64 before = read.dataVersion();
+        const qint64 before = read.stamp().version;
         QCOMPARE(before, db->dataVersion());
         Other(tableFile(dir.path())).insert({"sonra", "", ""});
         go = true;

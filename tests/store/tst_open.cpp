@@ -101,11 +101,11 @@ private slots:
         QTemporaryDir tmp;
         const QString dir = tmp.filePath(QStringLiteral("Eski Data"));
         QVERIFY(QDir().mkdir(dir));
-        paradoxtest::TableSpec layout;
-        layout.fields = {{"Kelime", paradoxtest::kAlpha, 40}, {"Anlam1", paradoxtest::kMemo, 30}};
+        oldtabletest::TableSpec layout;
+        layout.fields = {{"Kelime", oldtabletest::kAlpha, 40}, {"Anlam1", oldtabletest::kMemo, 30}};
         layout.records = {{"ev", "yuva"}};
-        paradoxtest::writeTable(paradoxtest::buildTable(layout), dir,
-                                QStringLiteral("lekvor_tablo"));
+        oldtabletest::writeTable(oldtabletest::buildTable(layout), dir,
+                                 QStringLiteral("lekvor_tablo"));
         const QString expected =
             QStringLiteral("error: The word table is in the old format of the previous dictionary "
                            "program, which this program cannot read. Convert it once with: "

@@ -4,6 +4,7 @@
 #include "fixture.h"
 #include "store/dataset.h"
 #include "store/dataset_p.h"
+#include "store/table_p.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -66,6 +67,22 @@ QList<fixture::Word> moreWords() {
     return words;
 }
 
+// The entry view, with a look at its rows that reads nothing.
+class ViewedTable : public store::Table {
+public:
+    using Table::Table;
+
+    // Every row's rowid is held: the order is whole.
+    bool holdsWholeOrder() const {
+        const store::RowSource& rows = *d->rows;
+        for (qsizetype pos = 0; pos < rows.countAtLeast(); ++pos) {
+            if (rows.identity(pos) == store::kNoRow)
+                return false;
+        }
+        return true;
+    }
+};
+
 // The words and first meanings in the order the engine lists them.
 QStringList engineOrder(const QString& dir) {
     return Other(tableFile(dir))
@@ -80,7 +97,7 @@ class TestTable : public QObject {
     Q_OBJECT
 
     QTemporaryDir tmp;
-    std::unique_ptr<store::Table> t;
+    std::unique_ptr<ViewedTable> t;
 
     void openOn(const QStringList& words, Index index = Index::Ours) {
         t.reset();
@@ -89,7 +106,7 @@ class TestTable : public QObject {
         reopen();
     }
     void reopen() {
-        t = std::make_unique<store::Table>(QStringLiteral("Table1"));
+        t = std::make_unique<ViewedTable>(QStringLiteral("Table1"));
         t->setDatabaseName(tmp.path());
         t->open();
     }
@@ -661,16 +678,17 @@ private slots:
         // Asks for the last row, past the rows read, until the worker's
         // order is taken up (a busy machine may take a while), or, when
         // none should be, once the worker would be done if it still read.
-        const auto taken = [&](int more) {
-            const int before = store::entryOrdersTakenAhead();
-            for (int tries = 0; tries < (more ? 20 : 1); ++tries) {
+        // No idle slice runs meanwhile, and only a screenful is read back
+        // from the end: the worker's order alone makes the view's whole.
+        const auto taken = [&](bool want) {
+            for (int tries = 0; tries < (want ? 20 : 1); ++tries) {
                 QTest::qSleep(1500);
                 t->moveTo(t->recordCount() - 1);
                 t->fieldText(K);
-                if (store::entryOrdersTakenAhead() != before)
+                if (t->holdsWholeOrder())
                     break;
             }
-            return store::entryOrdersTakenAhead() - before == more;
+            return t->holdsWholeOrder() == want;
         };
         const auto rows = [&] {
             QStringList out;
@@ -684,10 +702,10 @@ private slots:
             t->setFieldText(K, QStringLiteral("karaca"));
             t->setFieldText(A1, QStringLiteral("yeni"));
             t->post();
-            QVERIFY(taken(0));
+            QVERIFY(taken(false));
             firstIdleSlice();
         }
-        QVERIFY(taken(1));
+        QVERIFY(taken(true));
         QCOMPARE(t->recNo(), t->recordCount() - 1);
         const QStringList engine = engineOrder(tmp.path());
         QCOMPARE(rows(), engine);

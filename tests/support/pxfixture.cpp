@@ -10,7 +10,7 @@ extern "C" {
 #include <stdexcept>
 #include <string>
 
-namespace paradoxtest {
+namespace oldtabletest {
 
 namespace {
 
@@ -86,4 +86,4 @@ void writeWithPxlib(const QString& dbPath, const std::vector<PxField>& fields,
     PX_delete(doc);
 }
 
-} // namespace paradoxtest
+} // namespace oldtabletest

@@ -1,5 +1,5 @@
-// Writes fixture tables with the independent Paradox library (used only to
-// write: its reader is not trusted with memo files).
+// Writes fixture tables with pxlib, an independent library for the format
+// (used only to write: its reader is not trusted with memo files).
 #pragma once
 
 #include <QByteArray>
@@ -7,7 +7,7 @@
 #include <QtEndian>
 #include <vector>
 
-namespace paradoxtest {
+namespace oldtabletest {
 
 struct PxField {
     QByteArray name;
@@ -37,4 +37,4 @@ inline Layout layoutOf(const QByteArray& db) {
     return {qFromLittleEndian<quint16>(p + 2), p[5] * 1024, qFromLittleEndian<quint16>(p)};
 }
 
-} // namespace paradoxtest
+} // namespace oldtabletest

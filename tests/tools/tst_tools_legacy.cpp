@@ -1,4 +1,4 @@
-// Bringing the previous program's Paradox word table across: import by
+// Bringing the previous program's word table across: import by
 // content, the migrate command's all-or-nothing rule, and the program's own
 // message when it finds the old table.
 #include "store/engine.h"
@@ -22,7 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using namespace paradoxtest;
+using namespace oldtabletest;
 using fixture::execSql;
 using fixture::storedRows;
 using fixture::writeFile;
@@ -302,10 +302,10 @@ void TestLegacy::migrateConvertsOnce() {
     QMap<QString, QByteArray> expected;
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         const bool old = it.key().startsWith(QStringLiteral("lekvor_tablo."), Qt::CaseInsensitive);
-        expected.insert(old ? QStringLiteral("lekvor_tablo-paradox-backup/") + it.key() : it.key(),
+        expected.insert(old ? QStringLiteral("lekvor_tablo-old-backup/") + it.key() : it.key(),
                         it.value());
     }
-    expected.insert(QStringLiteral("lekvor_tablo-paradox-backup"), "<dir>");
+    expected.insert(QStringLiteral("lekvor_tablo-old-backup"), "<dir>");
     const QString table = QDir(data).filePath("lekvor_tablo.DB");
     expected.insert(QStringLiteral("lekvor_tablo.DB"), fixture::fileBytes(table));
     QCOMPARE(snapshot(data), expected);
@@ -339,7 +339,9 @@ void TestLegacy::failedMigrateChangesNothing_data() {
     QTest::newRow("fails at the switch") << nothing << "switch"
                                          << "stopped here";
     QTest::newRow("backup folder exists") << nothing << ""
-                                          << "lekvor_tablo-paradox-backup";
+                                          << "lekvor_tablo-old-backup";
+    QTest::newRow("earlier version's backup folder exists")
+        << nothing << "" << QString::fromLatin1(tools::kEarlierBackupFolder);
     for (const char* name :
          {"truncated", "looping chain", "memo pointer outside the .MB", "missing .MB"})
         QTest::newRow(name) << QString::fromLatin1(name) << ""
@@ -357,9 +359,9 @@ void TestLegacy::failedMigrateChangesNothing() {
     QString named;
     if (!damage.isEmpty())
         named = QDir::toNativeSeparators(::damage(data, damage));
-    if (QTest::currentDataTag() == QLatin1String("backup folder exists")) {
-        QVERIFY(QDir(data).mkdir("lekvor_tablo-paradox-backup"));
-        writeFile(QDir(data).filePath("lekvor_tablo-paradox-backup/eski"), "x");
+    if (says.endsWith(QLatin1String("-backup"))) {
+        QVERIFY(QDir(data).mkdir(says));
+        writeFile(QDir(data).filePath(says + "/eski"), "x");
     }
     const QMap<QString, QByteArray> before = snapshot(data);
 
@@ -436,7 +438,7 @@ void TestLegacy::stoppedMigrateKeepsATable() {
         } else {
             // What the run left refuses a new run until a person clears it;
             // the old files are all in place.
-            const QString backup = QDir(data).filePath("lekvor_tablo-paradox-backup");
+            const QString backup = QDir(data).filePath("lekvor_tablo-old-backup");
             if (QFileInfo::exists(backup)) {
                 const Run refused = runCommand({"migrate", data});
                 QCOMPARE(refused.code, int(tools::Failure));
@@ -450,12 +452,11 @@ void TestLegacy::stoppedMigrateKeepsATable() {
         const Run run = runCommand({"migrate", data});
         QVERIFY2(run.code == tools::Success, qPrintable(stopAt + ": " + run.err));
         QCOMPARE(storedRows(table), expectedRows());
-        QCOMPARE(
-            fixture::fileBytes(QDir(data).filePath("lekvor_tablo-paradox-backup/lekvor_tablo.DB")),
-            oldTable);
+        QCOMPARE(fixture::fileBytes(QDir(data).filePath("lekvor_tablo-old-backup/lekvor_tablo.DB")),
+                 oldTable);
 
         // Back to the old directory for the next stop.
-        QDir(QDir(data).filePath("lekvor_tablo-paradox-backup")).removeRecursively();
+        QDir(QDir(data).filePath("lekvor_tablo-old-backup")).removeRecursively();
         for (const QString& name : QDir(data).entryList(QDir::Files | QDir::Hidden))
             QVERIFY(QFile::remove(QDir(data).filePath(name)));
         for (auto it = before.cbegin(); it != before.cend(); ++it)

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace paradoxtest {
+namespace oldtabletest {
 
 namespace {
 
@@ -208,4 +208,4 @@ QString writeTable(const TableImage& image, const QString& dir, const QString& n
     return dbPath;
 }
 
-} // namespace paradoxtest
+} // namespace oldtabletest

@@ -1,8 +1,8 @@
 // The reader against tables laid out by hand from the format description:
 // the versions, block sizes and block orders the fixture library cannot
 // write, the code page tables, and the header checks.
-#include "store/paradox/codepages.h"
-#include "store/paradox/paradoxreader.h"
+#include "store/oldtable/codepages.h"
+#include "store/oldtable/oldtablereader.h"
 #include "tablebuilder.h"
 #include "testtext.h"
 
@@ -10,9 +10,9 @@
 #include <QtTest>
 #include <functional>
 
-using namespace paradoxtest;
-using paradox::LegacyWord;
-using paradox::ParadoxReader;
+using namespace oldtabletest;
+using oldtable::LegacyWord;
+using oldtable::OldTableReader;
 
 namespace {
 
@@ -73,7 +73,7 @@ QString unixLines(QString s) {
 }
 
 // Reads every record; returns the error message, empty when none.
-QString readAll(ParadoxReader& reader, std::vector<LegacyWord>* words = nullptr) {
+QString readAll(OldTableReader& reader, std::vector<LegacyWord>* words = nullptr) {
     try {
         LegacyWord w;
         while (reader.next(w)) {
@@ -87,7 +87,7 @@ QString readAll(ParadoxReader& reader, std::vector<LegacyWord>* words = nullptr)
 }
 
 QString openError(const TableImage& image, int codePage = 0) {
-    ParadoxReader reader;
+    OldTableReader reader;
     try {
         reader.openImages(image.db, image.mb.isEmpty() ? nullptr : &image.mb,
                           QStringLiteral("t.DB"), codePage);
@@ -99,7 +99,7 @@ QString openError(const TableImage& image, int codePage = 0) {
 
 } // namespace
 
-class TestParadoxFormat : public QObject {
+class TestOldTableFormat : public QObject {
     Q_OBJECT
 
 private slots:
@@ -116,10 +116,10 @@ private slots:
     void refusesBadMemoPointers();
 };
 
-void TestParadoxFormat::codePageTablesMatchTheCLibrary() {
-    QCOMPARE(paradox::supportedCodePages(), QList<int>({437, 850, 857, 1252, 1254}));
-    for (int cp : paradox::supportedCodePages()) {
-        const paradox::HighHalf* table = paradox::highHalfOf(cp);
+void TestOldTableFormat::codePageTablesMatchTheCLibrary() {
+    QCOMPARE(oldtable::supportedCodePages(), QList<int>({437, 850, 857, 1252, 1254}));
+    for (int cp : oldtable::supportedCodePages()) {
+        const oldtable::HighHalf* table = oldtable::highHalfOf(cp);
         QVERIFY(table);
         for (int b = 0x80; b <= 0xFF; ++b) {
             const auto expected = decodeByte(uchar(b), cp);
@@ -132,10 +132,10 @@ void TestParadoxFormat::codePageTablesMatchTheCLibrary() {
                          qPrintable(QStringLiteral("cp%1 byte %2").arg(cp).arg(b, 0, 16)));
         }
     }
-    QVERIFY(!paradox::highHalfOf(866));
+    QVERIFY(!oldtable::highHalfOf(866));
 }
 
-void TestParadoxFormat::readsEveryVersionAndBlockSize_data() {
+void TestOldTableFormat::readsEveryVersionAndBlockSize_data() {
     QTest::addColumn<int>("versionId");
     QTest::addColumn<int>("blockKb");
     QTest::addColumn<bool>("reverse");
@@ -151,7 +151,7 @@ void TestParadoxFormat::readsEveryVersionAndBlockSize_data() {
     QTest::newRow("7.x, 32 KB, chain back to front") << 12 << 32 << true << true << 70;
 }
 
-void TestParadoxFormat::readsEveryVersionAndBlockSize() {
+void TestOldTableFormat::readsEveryVersionAndBlockSize() {
     QFETCH(int, versionId);
     QFETCH(int, blockKb);
     QFETCH(bool, reverse);
@@ -167,7 +167,7 @@ void TestParadoxFormat::readsEveryVersionAndBlockSize() {
     layout.recordsPerBlock = std::min(20, (blockKb * 1024 - 6) / 101);
     const TableImage image = buildTable(layout);
 
-    ParadoxReader reader;
+    OldTableReader reader;
     // Tables before 4.x do not record their code page.
     reader.openImages(image.db, &image.mb, QStringLiteral("t.DB"), versionId < 5 ? 1254 : 0);
     QCOMPARE(reader.formatVersion(), formatVersion);
@@ -185,13 +185,13 @@ void TestParadoxFormat::readsEveryVersionAndBlockSize() {
     }
 }
 
-void TestParadoxFormat::codePageOverrideAndDefault() {
+void TestOldTableFormat::codePageOverrideAndDefault() {
     const auto words = sampleWords(12);
     TableSpec layout = wordTable(words, 857);
     layout.codePage = 1252; // the header is wrong about the text
     TableImage image = buildTable(layout);
 
-    ParadoxReader reader;
+    OldTableReader reader;
     reader.openImages(image.db, &image.mb, QStringLiteral("t.DB"), 857);
     QCOMPARE(reader.codePage(), 857);
     LegacyWord w;
@@ -213,7 +213,7 @@ void TestParadoxFormat::codePageOverrideAndDefault() {
     QVERIFY(openError(image, 866).contains(QStringLiteral("code page 866 is not supported")));
 }
 
-void TestParadoxFormat::memoTextIsTidied() {
+void TestOldTableFormat::memoTextIsTidied() {
     TableSpec layout;
     layout.fields = {{"Kelime", kAlpha, 12}, {"Anlam1", kMemo, 40}, {"Anlam2", kMemo, 11}};
     layout.records = {
@@ -222,7 +222,7 @@ void TestParadoxFormat::memoTextIsTidied() {
         {"ev", QByteArray("uzun\r\n").repeated(500) + QByteArray(3, '\0'), ""},
     };
     const TableImage image = buildTable(layout);
-    ParadoxReader reader;
+    OldTableReader reader;
     reader.openImages(image.db, &image.mb, QStringLiteral("t.DB"), 1252);
     std::vector<LegacyWord> read;
     QCOMPARE(readAll(reader, &read), QString());
@@ -235,7 +235,7 @@ void TestParadoxFormat::memoTextIsTidied() {
     QCOMPARE(read[1].anlam2, QString());
 }
 
-void TestParadoxFormat::recognisesTablesByContent_data() {
+void TestOldTableFormat::recognisesTablesByContent_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("table");
 
@@ -259,13 +259,13 @@ void TestParadoxFormat::recognisesTablesByContent_data() {
     QTest::newRow("empty") << QByteArray() << false;
 }
 
-void TestParadoxFormat::recognisesTablesByContent() {
+void TestOldTableFormat::recognisesTablesByContent() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, table);
-    QCOMPARE(paradox::looksLikeParadoxTable(bytes), table);
+    QCOMPARE(oldtable::looksLikeOldTable(bytes), table);
 }
 
-void TestParadoxFormat::refusesBadHeaders_data() {
+void TestOldTableFormat::refusesBadHeaders_data() {
     QTest::addColumn<Damage>("damage");
     QTest::addColumn<QString>("expected");
 
@@ -304,7 +304,7 @@ void TestParadoxFormat::refusesBadHeaders_data() {
         << "data block 99 points outside the file";
 }
 
-void TestParadoxFormat::refusesBadHeaders() {
+void TestOldTableFormat::refusesBadHeaders() {
     QFETCH(Damage, damage);
     QFETCH(QString, expected);
 
@@ -319,7 +319,7 @@ void TestParadoxFormat::refusesBadHeaders() {
     QVERIFY2(error.contains(expected), qPrintable(error));
 }
 
-void TestParadoxFormat::refusesBadMemoPointers_data() {
+void TestOldTableFormat::refusesBadMemoPointers_data() {
     QTest::addColumn<quint32>("address");
     QTest::addColumn<qint32>("length");
     QTest::addColumn<QString>("expected");
@@ -337,7 +337,7 @@ void TestParadoxFormat::refusesBadMemoPointers_data() {
     QTest::newRow("too long for the record, no address") << quint32(0) << 70 << "no address";
 }
 
-void TestParadoxFormat::refusesBadMemoPointers() {
+void TestOldTableFormat::refusesBadMemoPointers() {
     QFETCH(quint32, address);
     QFETCH(qint32, length);
     QFETCH(QString, expected);
@@ -359,5 +359,5 @@ void TestParadoxFormat::refusesBadMemoPointers() {
     QVERIFY2(error.contains(expected), qPrintable(error));
 }
 
-QTEST_GUILESS_MAIN(TestParadoxFormat)
-#include "tst_paradox_format.moc"
+QTEST_GUILESS_MAIN(TestOldTableFormat)
+#include "tst_oldtable_format.moc"

@@ -1,4 +1,4 @@
-// Lays out Paradox table bytes by hand, for the cases the fixture library
+// Lays out old-format table bytes by hand, for the cases the fixture library
 // cannot write: other format versions and block sizes, a chain of data
 // blocks out of file order, empty blocks in the chain, an old header without
 // a code page. Built from the format description, independently of the
@@ -9,7 +9,7 @@
 #include <QString>
 #include <vector>
 
-namespace paradoxtest {
+namespace oldtabletest {
 
 enum FieldType : unsigned char {
     kAlpha = 0x01,
@@ -54,4 +54,4 @@ TableImage buildTable(const TableSpec& layout);
 // Writes name.DB and, when there is one, name.MB into dir; returns the .DB path.
 QString writeTable(const TableImage& image, const QString& dir, const QString& name);
 
-} // namespace paradoxtest
+} // namespace oldtabletest

@@ -3,7 +3,7 @@
 
 #include <QList>
 
-namespace paradox {
+namespace oldtable {
 
 // The upper half (bytes 0x80 to 0xFF) of a single-byte code page: one UTF-16
 // unit per byte, 0 where the code page defines no character. The lower half
@@ -17,4 +17,4 @@ const HighHalf* highHalfOf(int codePage);
 // The code page numbers that have a table, in ascending order.
 QList<int> supportedCodePages();
 
-} // namespace paradox
+} // namespace oldtable

@@ -22,9 +22,9 @@
 // holds one text after a 9-byte header (type, 4 KB count, length, number);
 // a block of type 3 is shared by small texts, found through a 64-slot table
 // at offset 12 (offset / 16, length in 16-byte units, number, length % 16).
-#include "store/paradox/paradoxreader.h"
+#include "store/oldtable/oldtablereader.h"
 
-#include "store/paradox/codepages.h"
+#include "store/oldtable/codepages.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +33,7 @@
 #include <cstring>
 #include <vector>
 
-namespace paradox {
+namespace oldtable {
 
 using store::Error;
 
@@ -198,13 +198,13 @@ QString findMemoFile(const QString& dbPath) {
 
 } // namespace
 
-bool looksLikeParadoxTable(const QByteArray& header) {
+bool looksLikeOldTable(const QByteArray& header) {
     Header h;
     const auto* p = reinterpret_cast<const uchar*>(header.constData());
     return headerProblem(p, header.size(), h).isEmpty();
 }
 
-struct ParadoxReader::Impl {
+struct OldTableReader::Impl {
     QString dbName;
     QString mbName;
     QString dbPath; // empty for images
@@ -267,7 +267,7 @@ struct ParadoxReader::Impl {
     void decode(const Field& f, const uchar* bytes, qint64 n, bool memo, QString& out) const;
 };
 
-void ParadoxReader::Impl::setup(int codePageOverride) {
+void OldTableReader::Impl::setup(int codePageOverride) {
     const QString problem = headerProblem(db, dbSize, h);
     if (!problem.isEmpty())
         fail(problem);
@@ -294,7 +294,7 @@ void ParadoxReader::Impl::setup(int codePageOverride) {
     walkChain();
 }
 
-void ParadoxReader::Impl::readFieldNames() {
+void OldTableReader::Impl::readFieldNames() {
     const int n = h.numFields;
     const int tableNameSize = h.versionId >= 12 ? 261 : 79;
     qint64 pos = h.fieldInfoAt + 2 * n + 4 + 4 * qint64(n) + tableNameSize;
@@ -335,7 +335,7 @@ void ParadoxReader::Impl::readFieldNames() {
     }
 }
 
-void ParadoxReader::Impl::walkChain() {
+void OldTableReader::Impl::walkChain() {
     const qint64 wholeBlocks = (dbSize - h.headerSize) / blockSize;
     std::vector<bool> seen(65536, false);
     int number = h.firstBlock;
@@ -375,7 +375,7 @@ void ParadoxReader::Impl::walkChain() {
     }
 }
 
-void ParadoxReader::Impl::ensureMemoFile() {
+void OldTableReader::Impl::ensureMemoFile() {
     if (memoFile != Memo::NotLooked)
         return;
     memoFile = Memo::Missing;
@@ -393,7 +393,7 @@ void ParadoxReader::Impl::ensureMemoFile() {
     memoFile = Memo::Present;
 }
 
-const uchar* ParadoxReader::Impl::memoBytes(const Field& f, quint32 address, qint32 length) {
+const uchar* OldTableReader::Impl::memoBytes(const Field& f, quint32 address, qint32 length) {
     ensureMemoFile();
     if (memoFile == Memo::Missing)
         throw Error(QStringLiteral("%1: the memo file is missing, but record %2 keeps the text "
@@ -445,7 +445,7 @@ const uchar* ParadoxReader::Impl::memoBytes(const Field& f, quint32 address, qin
     failMemo(f, QStringLiteral("points to a block of type %1, which holds no memo").arg(type));
 }
 
-void ParadoxReader::Impl::readField(const Field& f, const uchar* record, QString& out) {
+void OldTableReader::Impl::readField(const Field& f, const uchar* record, QString& out) {
     const uchar* p = record + f.offset;
     if (f.type == kAlpha) {
         const void* nul = std::memchr(p, 0, size_t(f.size));
@@ -476,8 +476,8 @@ void ParadoxReader::Impl::readField(const Field& f, const uchar* record, QString
     decode(f, memoBytes(f, address, length), length, true, out);
 }
 
-void ParadoxReader::Impl::decode(const Field& f, const uchar* bytes, qint64 n, bool memo,
-                                 QString& out) const {
+void OldTableReader::Impl::decode(const Field& f, const uchar* bytes, qint64 n, bool memo,
+                                  QString& out) const {
     if (memo) {
         while (n > 0 && bytes[n - 1] == 0)
             --n;
@@ -508,10 +508,10 @@ void ParadoxReader::Impl::decode(const Field& f, const uchar* bytes, qint64 n, b
     out.resize(o - begin);
 }
 
-ParadoxReader::ParadoxReader() = default;
-ParadoxReader::~ParadoxReader() = default;
+OldTableReader::OldTableReader() = default;
+OldTableReader::~OldTableReader() = default;
 
-void ParadoxReader::open(const QString& dbPath, int codePage) {
+void OldTableReader::open(const QString& dbPath, int codePage) {
     close();
     auto m = std::make_unique<Impl>();
     m->dbPath = dbPath;
@@ -524,8 +524,8 @@ void ParadoxReader::open(const QString& dbPath, int codePage) {
     d = std::move(m);
 }
 
-void ParadoxReader::openImages(const QByteArray& db, const QByteArray* mb, const QString& name,
-                               int codePage) {
+void OldTableReader::openImages(const QByteArray& db, const QByteArray* mb, const QString& name,
+                                int codePage) {
     close();
     auto m = std::make_unique<Impl>();
     m->dbName = name;
@@ -543,35 +543,35 @@ void ParadoxReader::openImages(const QByteArray& db, const QByteArray* mb, const
     d = std::move(m);
 }
 
-void ParadoxReader::close() {
+void OldTableReader::close() {
     d.reset();
 }
 
-bool ParadoxReader::isOpen() const {
+bool OldTableReader::isOpen() const {
     return d != nullptr;
 }
 
-qint64 ParadoxReader::recordCount() const {
+qint64 OldTableReader::recordCount() const {
     return d ? d->total : 0;
 }
 
-qint64 ParadoxReader::headerRecordCount() const {
+qint64 OldTableReader::headerRecordCount() const {
     return d ? d->h.numRecords : 0;
 }
 
-int ParadoxReader::codePage() const {
+int OldTableReader::codePage() const {
     return d ? d->codePage : 0;
 }
 
-int ParadoxReader::formatVersion() const {
+int OldTableReader::formatVersion() const {
     return d ? formatVersionOf(d->h.versionId) : 0;
 }
 
-int ParadoxReader::blockSize() const {
+int OldTableReader::blockSize() const {
     return d ? d->blockSize : 0;
 }
 
-bool ParadoxReader::next(LegacyWord& word) {
+bool OldTableReader::next(LegacyWord& word) {
     if (!d)
         return false;
     Impl& m = *d;
@@ -592,4 +592,4 @@ bool ParadoxReader::next(LegacyWord& word) {
     return true;
 }
 
-} // namespace paradox
+} // namespace oldtable

@@ -1,6 +1,6 @@
 // The reader against tables written by an independent library, and against
 // damaged copies of them.
-#include "store/paradox/paradoxreader.h"
+#include "store/oldtable/oldtablereader.h"
 #include "support/pxfixture.h"
 #include "testtext.h"
 
@@ -11,9 +11,9 @@
 #include <QtTest>
 #include <functional>
 
-using namespace paradoxtest;
-using paradox::LegacyWord;
-using paradox::ParadoxReader;
+using namespace oldtabletest;
+using oldtable::LegacyWord;
+using oldtable::OldTableReader;
 
 namespace {
 
@@ -93,7 +93,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 // Opens and reads the whole table; returns the error message, empty when none.
 QString readError(const QString& path, int codePage = 0) {
     try {
-        ParadoxReader reader;
+        OldTableReader reader;
         reader.open(path, codePage);
         LegacyWord w;
         while (reader.next(w)) {
@@ -106,7 +106,7 @@ QString readError(const QString& path, int codePage = 0) {
 
 } // namespace
 
-class TestParadoxPxlib : public QObject {
+class TestOldTablePxlib : public QObject {
     Q_OBJECT
 
 private slots:
@@ -119,22 +119,22 @@ private slots:
     void refusesAnEncryptedTable();
 };
 
-void TestParadoxPxlib::readsTheFixture_data() {
+void TestOldTablePxlib::readsTheFixture_data() {
     QTest::addColumn<int>("codePage");
     QTest::newRow("Windows Turkish") << 1254;
     QTest::newRow("DOS Turkish") << 857;
 }
 
-void TestParadoxPxlib::readsTheFixture() {
+void TestOldTablePxlib::readsTheFixture() {
     QFETCH(int, codePage);
     QTemporaryDir dir;
     const QString path = writeSample(dir.path(), codePage);
     const QByteArray db = readFile(path);
-    QVERIFY(paradox::looksLikeParadoxTable(db.left(2048)));
+    QVERIFY(oldtable::looksLikeOldTable(db.left(2048)));
     const int fileBlocks = qFromLittleEndian<quint16>(db.constData() + 0x0C);
     QVERIFY2(fileBlocks >= 3, "the fixture should span several data blocks");
 
-    ParadoxReader reader;
+    OldTableReader reader;
     reader.open(path);
     QCOMPARE(reader.codePage(), codePage);
     QCOMPARE(reader.formatVersion(), 70);
@@ -153,7 +153,7 @@ void TestParadoxPxlib::readsTheFixture() {
     QVERIFY(!reader.next(w));
 }
 
-void TestParadoxPxlib::findsTheMemoFileInAnyCase() {
+void TestOldTablePxlib::findsTheMemoFileInAnyCase() {
     QTemporaryDir dir;
     const QString path = writeSample(dir.path(), 1254);
     QVERIFY(QFile::rename(dir.filePath(QStringLiteral("lekvor_tablo.MB")),
@@ -161,21 +161,21 @@ void TestParadoxPxlib::findsTheMemoFileInAnyCase() {
     QCOMPARE(readError(path), QString());
 }
 
-void TestParadoxPxlib::headerRecordCountMayLie() {
+void TestOldTablePxlib::headerRecordCountMayLie() {
     QTemporaryDir dir;
     const QString path = writeSample(dir.path(), 1254);
     QByteArray db = readFile(path);
     qToLittleEndian<qint32>(5000, db.data() + 0x06);
     writeFile(path, db);
 
-    ParadoxReader reader;
+    OldTableReader reader;
     reader.open(path);
     QCOMPARE(reader.headerRecordCount(), qint64(5000));
     QCOMPARE(reader.recordCount(), qint64(kWords));
     QCOMPARE(readError(path), QString());
 }
 
-void TestParadoxPxlib::refusesDamagedCopies_data() {
+void TestOldTablePxlib::refusesDamagedCopies_data() {
     using Damage = std::function<void(QByteArray & db, QByteArray & mb, const Layout&)>;
     QTest::addColumn<Damage>("damage");
     QTest::addColumn<bool>("inMemoFile"); // the message names the .MB file, not the .DB file
@@ -225,7 +225,7 @@ void TestParadoxPxlib::refusesDamagedCopies_data() {
         << "the memo file is missing, but record 3 keeps the text of field Anlam1 there";
 }
 
-void TestParadoxPxlib::refusesDamagedCopies() {
+void TestOldTablePxlib::refusesDamagedCopies() {
     using Damage = std::function<void(QByteArray & db, QByteArray & mb, const Layout&)>;
     QFETCH(Damage, damage);
     QFETCH(bool, inMemoFile);
@@ -252,15 +252,15 @@ void TestParadoxPxlib::refusesDamagedCopies() {
     QVERIFY2(error.contains(expected), qPrintable(error));
 }
 
-void TestParadoxPxlib::refusesAnEncryptedTable() {
+void TestOldTablePxlib::refusesAnEncryptedTable() {
     QTemporaryDir dir;
     const QString path = writeSample(dir.path(), 1254, "gizli");
-    QVERIFY(paradox::looksLikeParadoxTable(readFile(path).left(2048)));
+    QVERIFY(oldtable::looksLikeOldTable(readFile(path).left(2048)));
     QCOMPARE(readError(path), QDir::toNativeSeparators(path) +
                                   QStringLiteral(": the table is protected by a password "
                                                  "(encrypted); save it without a password "
                                                  "before reading it"));
 }
 
-QTEST_GUILESS_MAIN(TestParadoxPxlib)
-#include "tst_paradox_pxlib.moc"
+QTEST_GUILESS_MAIN(TestOldTablePxlib)
+#include "tst_oldtable_pxlib.moc"

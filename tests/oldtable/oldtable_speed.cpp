@@ -1,6 +1,6 @@
 // Reading speed of the legacy table reader over a generated million-word
-// table: paradox_speed [words] [directory]. Prints words a second.
-#include "store/paradox/paradoxreader.h"
+// table: oldtable_speed [words] [directory]. Prints words a second.
+#include "store/oldtable/oldtablereader.h"
 #include "tablebuilder.h"
 
 #include <QCoreApplication>
@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-using namespace paradoxtest;
+using namespace oldtabletest;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -37,10 +37,10 @@ int main(int argc, char** argv) {
     std::printf("generated %d words in %.1f s\n", count, timer.elapsed() / 1000.0);
 
     timer.restart();
-    paradox::ParadoxReader reader;
+    oldtable::OldTableReader reader;
     reader.open(path);
     const qint64 opened = timer.nsecsElapsed();
-    paradox::LegacyWord word;
+    oldtable::LegacyWord word;
     qint64 n = 0;
     qint64 chars = 0;
     while (reader.next(word)) {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
-namespace paradoxtest {
+namespace oldtabletest {
 
 inline const char* iconvName(int codePage) {
     switch (codePage) {
@@ -59,4 +59,4 @@ inline std::optional<QString> decodeByte(unsigned char byte, int codePage) {
     return QString::fromUtf8(*utf8);
 }
 
-} // namespace paradoxtest
+} // namespace oldtabletest

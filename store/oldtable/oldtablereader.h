@@ -1,4 +1,4 @@
-// Reads the words out of a legacy Paradox word table (the .DB file and the
+// Reads the words out of a legacy word table (the .DB file and the
 // .MB file that holds its longer memos), one record at a time.
 //
 // Only the three text fields Kelime, Anlam1 and Anlam2 are read; every
@@ -14,22 +14,22 @@
 #include <QString>
 #include <memory>
 
-namespace paradox {
+namespace oldtable {
 
 struct LegacyWord {
     QString kelime, anlam1, anlam2;
 };
 
 // Whether the bytes (the start of a file, 2 KB is plenty) look like the
-// header of a Paradox data table, judged by content, not by file name.
-bool looksLikeParadoxTable(const QByteArray& header);
+// header of an old-format data table, judged by content, not by file name.
+bool looksLikeOldTable(const QByteArray& header);
 
-class ParadoxReader {
+class OldTableReader {
 public:
-    ParadoxReader();
-    ~ParadoxReader();
-    ParadoxReader(const ParadoxReader&) = delete;
-    ParadoxReader& operator=(const ParadoxReader&) = delete;
+    OldTableReader();
+    ~OldTableReader();
+    OldTableReader(const OldTableReader&) = delete;
+    OldTableReader& operator=(const OldTableReader&) = delete;
 
     // Opens the .DB file at dbPath; its .MB file is looked for beside it
     // (extension in any case) when a memo first needs it. codePage 0 takes
@@ -65,4 +65,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-} // namespace paradox
+} // namespace oldtable

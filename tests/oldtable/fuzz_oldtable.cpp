@@ -3,9 +3,9 @@
 //           .MB file), bytes 1-4: the .DB image's length (little-endian),
 //   then the .DB image, then the .MB image.
 // Built with clang's -fsanitize=fuzzer this is a libFuzzer target; built
-// with PARADOX_FUZZ_STANDALONE it is a bounded mutation runner over tables
+// with OLDTABLE_FUZZ_STANDALONE it is a bounded mutation runner over tables
 // made by the test kit, which also writes those tables as a seed corpus.
-#include "store/paradox/paradoxreader.h"
+#include "store/oldtable/oldtablereader.h"
 #include "tablebuilder.h"
 
 #include <QtEndian>
@@ -23,13 +23,13 @@ int runOne(const uint8_t* data, size_t size) {
     const auto* bytes = reinterpret_cast<const char*>(data + 5);
     const QByteArray db = QByteArray::fromRawData(bytes, qsizetype(dbLength));
     const QByteArray mb = QByteArray::fromRawData(bytes + dbLength, qsizetype(rest - dbLength));
-    paradox::looksLikeParadoxTable(db.left(2048));
+    oldtable::looksLikeOldTable(db.left(2048));
     static const int codePages[] = {0, 1254, 857, 866};
     try {
-        paradox::ParadoxReader reader;
+        oldtable::OldTableReader reader;
         reader.openImages(db, (options & 4) ? nullptr : &mb, QStringLiteral("fuzz.DB"),
                           codePages[options & 3]);
-        paradox::LegacyWord word;
+        oldtable::LegacyWord word;
         while (reader.next(word)) {
         }
     } catch (const store::Error&) {
@@ -39,7 +39,7 @@ int runOne(const uint8_t* data, size_t size) {
 
 } // namespace
 
-#ifndef PARADOX_FUZZ_STANDALONE
+#ifndef OLDTABLE_FUZZ_STANDALONE
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return runOne(data, size);
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 namespace {
 
-using namespace paradoxtest;
+using namespace oldtabletest;
 
 QByteArray pack(const TableImage& image, int options) {
     QByteArray input(5, '\0');
@@ -138,8 +138,8 @@ void mutate(QByteArray& input, std::mt19937& rng) {
 
 } // namespace
 
-// fuzz_paradox_runner [iterations] [seed files...]
-// fuzz_paradox_runner --write-seeds DIR
+// fuzz_oldtable_runner [iterations] [seed files...]
+// fuzz_oldtable_runner --write-seeds DIR
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);

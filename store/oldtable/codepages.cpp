@@ -1,9 +1,9 @@
 // The tables were checked byte by byte against the C library's converters;
 // undefined slots stay 0 so that the reader can refuse them instead of
 // guessing a character.
-#include "store/paradox/codepages.h"
+#include "store/oldtable/codepages.h"
 
-namespace paradox {
+namespace oldtable {
 
 namespace {
 
@@ -108,4 +108,4 @@ QList<int> supportedCodePages() {
     return pages;
 }
 
-} // namespace paradox
+} // namespace oldtable
