@@ -91,9 +91,13 @@ Database::~Database() {
     registry().remove(d->directory);
 }
 
+std::shared_ptr<Database> Database::find(const QString& directory) {
+    return registry().value(directoryKey(directory)).lock();
+}
+
 std::shared_ptr<Database> Database::open(const QString& directory) {
     const QString dir = directoryKey(directory);
-    if (auto existing = registry().value(dir).lock())
+    if (auto existing = find(dir))
         return existing;
     std::shared_ptr<Database> db(new Database(dir));
     registry().insert(dir, db);

@@ -32,6 +32,8 @@ public:
     // table or a file whose indexes an earlier version made: then the
     // message names the command that brings it up to date) or BusyError.
     static std::shared_ptr<Database> open(const QString& directory);
+    // The connection open to the directory, or null when no view holds one.
+    static std::shared_ptr<Database> find(const QString& directory);
 
     ~Database();
 

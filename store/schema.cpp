@@ -269,9 +269,29 @@ QStringList createMeaningIndexSql() {
     return meaningIndexSql(meaningSteps());
 }
 
+// Filled with its own merging held back and merged whole at the end. Left
+// to merge as it fills, the index is left halfway through merging its
+// largest parts, and the engine goes on with that 64 writes at a time:
+// one write in 64 then rewrote a few hundred pages (200 ms at ten million
+// words) for as long as the merge lasted. Merging once at the end costs
+// no more than merging along the way.
 void createMeaningIndex(sqlite3* db) {
-    for (const QString& sql : createMeaningIndexSql())
-        exec(db, sql);
+    const QStringList sql = createMeaningIndexSql();
+    const QString index = QLatin1String(kMeaningIndexName);
+    const auto set = [&](const char* option, int value) {
+        exec(db, QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('%2', %3)")
+                     .arg(index, QLatin1String(option))
+                     .arg(value));
+    };
+    for (qsizetype i = 0; i + 1 < sql.size(); ++i)
+        exec(db, sql[i]);
+    set("automerge", 0);
+    set("crisismerge", 1000); // the engine's most segments a level is 2000
+    exec(db, sql.last());
+    exec(db, QStringLiteral("INSERT INTO %1 (%1) VALUES ('optimize')").arg(index));
+    // Back to the engine's own settings, which every later write follows.
+    set("automerge", 4);
+    set("crisismerge", 16);
 }
 
 bool isSortKeyIndexSql(const QString& sql) {

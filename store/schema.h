@@ -88,7 +88,8 @@ QString meaningFold(const QString& text);
 bool meaningFoldsLikeLike(char32_t c);
 
 // Adds the meaning index with its triggers to a database holding the word
-// table, and fills it from the rows already there. Throws store::Error.
+// table, fills it from the rows already there and merges it into one
+// segment. Throws store::Error.
 void createMeaningIndex(sqlite3* db);
 // Whether the statement that made an index is createIndexSql()'s, and
 // whether the database's sirala is that index (not a plain one made by hand).
@@ -97,7 +98,8 @@ bool hasSortKeyIndex(sqlite3* db);
 
 // Removes the meaning index and its triggers, if there. Throws store::Error.
 void dropMeaningIndex(sqlite3* db);
-// The statements createMeaningIndex runs, in order.
+// The statements that make the meaning index and fill it, in order (the
+// fill last), as createMeaningIndex runs them.
 QStringList createMeaningIndexSql();
 // True when the database has the meaning index as createMeaningIndex makes
 // it, kept by all its triggers.

@@ -257,7 +257,12 @@ void readAheadAfterStartUp(const QString& directory) {
 
 bool readAheadForMeaningSearch(const QString& directory) {
     try {
-        SearchCaches& caches = Database::open(directory)->searchCaches();
+        // What is read ahead is kept by the connection a view holds open;
+        // with none open there is nothing to keep it in.
+        const std::shared_ptr<Database> db = Database::find(directory);
+        if (!db)
+            return false;
+        SearchCaches& caches = db->searchCaches();
         if (caches.readFoldedMeaningsAhead())
             return true;
         caches.readRowidsAhead(wholeOrderSql());

@@ -96,6 +96,19 @@ private slots:
         }
     }
 
+    // With no view holding the directory's connection there is nothing to
+    // keep a read in: none is begun, and no connection is left open. Once a
+    // view holds it, the meanings are read into its caches.
+    void readAheadKeptByAnOpenConnection() {
+        QTemporaryDir dir;
+        makeTable(dir.path(), numbered(1, 50));
+        QVERIFY(!store::readAheadForMeaningSearch(dir.path()));
+        QVERIFY(!store::Database::find(dir.path()));
+        const auto db = store::Database::open(dir.path());
+        QTRY_VERIFY(store::readAheadForMeaningSearch(dir.path()));
+        QVERIFY(db->searchCaches().foldedMeanings());
+    }
+
     // The count taken ahead is the plain count(*), and one taken before a
     // commit by another program is not shown as the file's count after it.
     void countTakenAheadIsTheFilesNow() {

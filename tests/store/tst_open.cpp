@@ -159,6 +159,42 @@ private slots:
         QCOMPARE(q.fieldText(QStringLiteral("Kelime")), QStringLiteral("kâğıt"));
     }
 
+    // A meaning index filled from many rows is left merged whole, with the
+    // engine's own merge settings for later writes: left mid-merge, one
+    // write in 64 would go on with the merge for a few hundred pages.
+    void meaningIndexFilledWhole() {
+        Other o(QStringLiteral(":memory:"));
+        o.exec(store::createTableSql());
+        o.exec(QStringLiteral("BEGIN"));
+        // Some megabytes of distinct trigrams: the index writes its
+        // pending terms out many times while it fills.
+        for (int i = 0; i < 20000; ++i) {
+            QString meaning;
+            for (int k = 0; k < 12; ++k)
+                meaning += QStringLiteral("söz%1ek%2 ").arg(i * 31 + k * 7919).arg(k);
+            o.insert({QStringLiteral("kelime%1").arg(i), meaning, QStringLiteral("%1").arg(i)});
+        }
+        store::createMeaningIndex(o.db());
+        o.exec(QStringLiteral("COMMIT"));
+
+        // The index's structure record: a 4-byte cookie, then the number of
+        // levels and of segments as varints (both small here).
+        const QByteArray structure = QByteArray::fromHex(
+            o.column("SELECT hex(block) FROM lekvor_anlam_data WHERE id = 10").value(0).toLatin1());
+        QVERIFY(structure.size() > 6);
+        QCOMPARE(int(structure.at(5)), 1);
+        QCOMPARE(o.column("SELECT k || '=' || v FROM lekvor_anlam_config WHERE k IN "
+                          "('automerge', 'crisismerge') ORDER BY k"),
+                 QStringList({"automerge=4", "crisismerge=16"}));
+        // Every row LIKE finds, the index names (by its text's trigrams).
+        const QString like = "SELECT count(*) FROM lekvor_tablo WHERE Anlam1 LIKE '%ek7 söz1%'";
+        QCOMPARE(o.column(like + " AND rowid IN (SELECT rowid FROM lekvor_anlam WHERE "
+                                 "lekvor_anlam MATCH '\"ek7\" \"k7 \" \"7 s\" \" sö\" "
+                                 "\"söz\" \"öz1\"')"),
+                 o.column(like));
+        QVERIFY(o.column(like).value(0).toInt() > 100);
+    }
+
     // A schema that cannot be read is an error, never a file without its
     // indexes: taken for one, it would be searched without them or have
     // them made again over it.
