@@ -71,8 +71,12 @@ std::optional<qsizetype> takeCountAhead(const std::shared_ptr<Database>& db, con
 }
 
 void readWholeOrderAhead(const QString& directory) {
+    // Kept by the connection a view holds open; with none, nothing keeps it.
+    const std::shared_ptr<Database> db = Database::find(directory);
+    if (!db)
+        return;
     const OrderReads reads = OrderReads::forTable(quoteIdentifier(QLatin1String(kTableName)));
-    Database::open(directory)->searchCaches().readRowidsAhead(
+    db->searchCaches().readRowidsAhead(
         wholeOrderSql(),
         [reads](Connection& worker, std::vector<qint64>& ids) { reads.readWhole(worker, ids); });
 }
