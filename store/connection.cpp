@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <chrono>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -17,7 +18,26 @@ struct Connection::Impl {
     QHash<QString, sqlite3_stmt*> cache;
     QSet<sqlite3_stmt*> inUse;
     RowWriteHook rowWritten;
+    std::chrono::steady_clock::time_point busySince;
 };
+
+namespace {
+
+// Tries again every millisecond, up to kBusyTimeoutMs. The engine's own
+// handler sleeps longer at each try (up to 100 ms), so a write that met a
+// short read of one of our workers slept on long after the read ended.
+int retryEveryMillisecond(void* since, int tries) {
+    auto& start = *static_cast<std::chrono::steady_clock::time_point*>(since);
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0)
+        start = now;
+    if (now - start >= std::chrono::milliseconds(kBusyTimeoutMs))
+        return 0;
+    sqlite3_sleep(1);
+    return 1;
+}
+
+} // namespace
 
 Connection::Connection(const QString& file, Mode mode) : d(std::make_unique<Impl>()) {
     d->path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
@@ -38,7 +58,7 @@ Connection::Connection(const QString& file, Mode mode) : d(std::make_unique<Impl
         throw error(text);
     }
     sqlite3_extended_result_codes(d->db, 1);
-    sqlite3_busy_timeout(d->db, kBusyTimeoutMs);
+    sqlite3_busy_handler(d->db, retryEveryMillisecond, &d->busySince);
 }
 
 Connection::~Connection() {
