@@ -17,9 +17,9 @@ namespace app {
 namespace {
 
 // Once the main window has painted its first frame, the reads that grow
-// with the table begin on worker threads (the count, the folded meanings),
-// so that start-up waits for none of them and a window opened a second
-// later finds them done.
+// with the table begin on worker threads (the count, the whole order, the
+// folded meanings), so that start-up waits for none of them and a window
+// opened a second later finds them done.
 class AfterFirstFrame : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {

@@ -265,7 +265,7 @@ bool readAheadForMeaningSearch(const QString& directory) {
         SearchCaches& caches = db->searchCaches();
         if (caches.readFoldedMeaningsAhead())
             return true;
-        caches.readRowidsAhead(wholeOrderSql());
+        readWholeOrderAhead(directory);
         return false;
     } catch (const Error&) {
         return true; // the search itself reports what is wrong

@@ -68,10 +68,11 @@ void setSearchStatement(Query& query, const SearchStatement& statement, SearchWa
 // to read. Never waits: called again while a meaning search is being typed.
 bool readAheadForMeaningSearch(const QString& directory);
 
-// Begins, on worker threads, what the first "*" and the first meaning search
-// in the data directory would otherwise read while the user waits: the word
-// table's count and the folded meanings (these only where they fit
-// kFoldedMeaningsBudget). For once the windows are shown.
+// Begins, on worker threads, what the first "*", the entry window and the
+// first meaning search in the data directory would otherwise read while the
+// user waits: the word table's count, its whole order, and the folded
+// meanings (these only where they fit kFoldedMeaningsBudget). For once the
+// windows are shown.
 void readAheadAfterStartUp(const QString& directory);
 
 } // namespace store
